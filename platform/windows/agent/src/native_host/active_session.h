@@ -1,0 +1,42 @@
+#ifndef TANDOMAR_NATIVE_HOST_ACTIVE_SESSION_H_
+#define TANDOMAR_NATIVE_HOST_ACTIVE_SESSION_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native_host/session_gate.h"
+#include "native_protocol/permission_name.h"
+#include "native_protocol/text_encodings.h"
+
+namespace tandomar::native_host {
+
+// The one remote-control session this host serves, built whole when a
+// session starts and only ever taken out whole by end_session.
+struct ActiveSession {
+  SessionGate gate;
+  native_protocol::Uuid session_id{};
+  // SHA-256 of the ticket that created or last refreshed the grant.
+  Sha256Digest ticket_digest{};
+  // Canonical text of session_id; session-scoped commands must repeat it
+  // byte for byte.
+  std::string session_id_text;
+  std::string display_id;
+  // The permissions of the session-start command, in the order given.
+  std::vector<native_protocol::PermissionName> permissions;
+};
+
+// Empty is the only sign that no session exists.
+using SessionSlot = std::optional<ActiveSession>;
+
+// Tears the session down; nothing happens on an empty slot.
+void end_session(SessionSlot& slot);
+
+// Ends the session when its grant's lease expiry is at or before
+// `now_seconds`. A session whose gate holds no grant is left alone.
+void check_lease(SessionSlot& slot, std::uint64_t now_seconds);
+
+}  // namespace tandomar::native_host
+
+#endif  // TANDOMAR_NATIVE_HOST_ACTIVE_SESSION_H_

@@ -1,0 +1,22 @@
+#ifndef TANDOMAR_NATIVE_HOST_CONTROL_COMMAND_H_
+#define TANDOMAR_NATIVE_HOST_CONTROL_COMMAND_H_
+
+#include <cstddef>
+
+#include "common/result.h"
+#include "native_host/active_session.h"
+#include "native_host/message_catalogue.h"
+#include "native_protocol/messages.h"
+
+namespace tandomar::native_host {
+
+// The largest control event accepted, measured as its compact re-encoding.
+inline constexpr std::size_t MAX_CONTROL_MESSAGE_BYTES = 2048;
+
+// The "control" command: one control event for the active session.
+Result<void, CommandError> handle_control_command(SessionSlot& slot,
+                                                  const native_protocol::ControlCommand& command);
+
+}  // namespace tandomar::native_host
+
+#endif  // TANDOMAR_NATIVE_HOST_CONTROL_COMMAND_H_

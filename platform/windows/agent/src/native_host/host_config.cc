@@ -1,0 +1,76 @@
+#include "native_host/host_config.h"
+
+#include <algorithm>
+#include <string>
+
+#include "native_host/host_paths.h"
+#include "native_protocol/display_text.h"
+#include "native_protocol/message_decoder.h"
+
+namespace tandomar::native_host {
+namespace {
+
+constexpr std::size_t MAX_ALLOWED_EXTENSIONS = 8;
+constexpr std::size_t EXTENSION_ID_LENGTH = 32;
+constexpr std::size_t FINGERPRINT_BYTES = 32;
+
+// Browser extension ids are 32 letters from a to p.
+bool is_extension_id(std::string_view id) {
+  return id.size() == EXTENSION_ID_LENGTH &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= 'a' && c <= 'p'; });
+}
+
+}  // namespace
+
+Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,
+                                                                  os::FileSystem& files) {
+  const std::optional<std::string> local_app_data = environment.get("LOCALAPPDATA");
+  if (!local_app_data) return fail(fatal(FatalErrorKind::LocalAppDataUnavailable));
+  const std::string path = join_below(files, *local_app_data, HOST_CONFIG_RELATIVE_PATH);
+
+  const Result<os::FileMetadata, os::OsError> metadata = files.metadata(path);
+  if (!metadata) return fail(fatal_os_error(metadata.error()));
+  if (!metadata->is_regular_file || metadata->size == 0 ||
+      metadata->size > MAX_HOST_CONFIG_BYTES) {
+    return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
+  }
+
+  const Result<std::string, os::OsError> content = files.read_file(path);
+  if (!content) return fail(fatal_os_error(content.error()));
+
+  Result<native_protocol::HostConfig, native_protocol::DecodeError> config =
+      native_protocol::decode_host_config(*content);
+  if (!config) return fail(fatal(FatalErrorKind::ConfigurationSchemaInvalid));
+  return std::move(config).value();
+}
+
+Result<ValidatedHostConfig, FatalError> validate_host_config(
+    const native_protocol::HostConfig& config) {
+  const auto invalid = [] { return fail(fatal(FatalErrorKind::ConfigurationValidationFailed)); };
+
+  const auto& ids = config.allowed_extension_ids;
+  if (ids.empty() || ids.size() > MAX_ALLOWED_EXTENSIONS ||
+      !std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return is_extension_id(id); })) {
+    return invalid();
+  }
+  if (!native_protocol::is_valid_display_name(config.device_name)) return invalid();
+
+  const std::optional<native_protocol::Uuid> device_id =
+      native_protocol::parse_uuid_text(config.target_device_id);
+  if (!device_id) return invalid();
+
+  const std::optional<std::vector<std::uint8_t>> fingerprint =
+      native_protocol::decode_base64url(config.target_identity_fingerprint, FINGERPRINT_BYTES);
+  if (!fingerprint || fingerprint->size() != FINGERPRINT_BYTES ||
+      std::all_of(fingerprint->begin(), fingerprint->end(), [](std::uint8_t b) { return b == 0; })) {
+    return invalid();
+  }
+
+  ValidatedHostConfig validated;
+  validated.target_device_id = *device_id;
+  std::copy(fingerprint->begin(), fingerprint->end(),
+            validated.target_identity_fingerprint.begin());
+  return validated;
+}
+
+}  // namespace tandomar::native_host

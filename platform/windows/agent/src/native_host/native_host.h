@@ -1,0 +1,22 @@
+#ifndef TANDOMAR_NATIVE_HOST_NATIVE_HOST_H_
+#define TANDOMAR_NATIVE_HOST_NATIVE_HOST_H_
+
+#include <string>
+#include <vector>
+
+#include "os/process_services.h"
+
+namespace tandomar::native_host {
+
+inline constexpr int EXIT_ORDERLY = 0;
+inline constexpr int EXIT_FATAL = 1;
+
+// The whole life of the host process: start-up checks, the reader thread,
+// and the main loop that owns all state. Returns the exit status: 0 after
+// an orderly end, 1 after any fatal error. A fatal error writes nothing to
+// standard output and nothing anywhere else.
+int run_native_host(os::ProcessServices& services, const std::vector<std::string>& arguments);
+
+}  // namespace tandomar::native_host
+
+#endif  // TANDOMAR_NATIVE_HOST_NATIVE_HOST_H_

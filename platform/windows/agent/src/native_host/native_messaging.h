@@ -1,0 +1,39 @@
+#ifndef TANDOMAR_NATIVE_HOST_NATIVE_MESSAGING_H_
+#define TANDOMAR_NATIVE_HOST_NATIVE_MESSAGING_H_
+
+#include <cstdint>
+#include <variant>
+
+#include "common/result.h"
+#include "native_host/channel.h"
+#include "native_host/message_catalogue.h"
+#include "native_protocol/messages.h"
+#include "os/byte_streams.h"
+
+// The frames on standard input and output: a 4-byte little-endian length
+// N in 1..32768, then N bytes holding one JSON value.
+namespace tandomar::native_host {
+
+inline constexpr std::uint32_t MAX_NATIVE_MESSAGE_BYTES = 32768;
+
+struct EndOfInput {};      // input ended exactly at a frame boundary
+struct ReaderFailure {};   // a read error, a bad frame or a bad message
+
+using ReaderEvent = std::variant<native_protocol::IncomingMessage, EndOfInput, ReaderFailure>;
+
+// Reads and decodes one frame.
+ReaderEvent read_native_message(os::ByteInput& input);
+
+// The reader thread: the only reader of `input`. It queues one event per
+// frame and ends after EndOfInput or ReaderFailure, or as soon as nobody
+// listens any more.
+void run_reader(os::ByteInput& input, Sender<ReaderEvent> events);
+
+// Serialises, size-checks and writes one frame. Nothing is written when the
+// message cannot be serialised or is too large.
+Result<void, FatalError> write_native_message(os::ByteOutput& output,
+                                              const native_protocol::OutgoingMessage& message);
+
+}  // namespace tandomar::native_host
+
+#endif  // TANDOMAR_NATIVE_HOST_NATIVE_MESSAGING_H_

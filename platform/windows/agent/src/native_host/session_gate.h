@@ -1,0 +1,68 @@
+#ifndef TANDOMAR_NATIVE_HOST_SESSION_GATE_H_
+#define TANDOMAR_NATIVE_HOST_SESSION_GATE_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "native_protocol/text_encodings.h"
+
+// The small state machine inside a session that decides whether input may
+// flow: a request becomes pending, the local user's Yes turns it into a
+// grant, and the grant ends by stop, remote stop or expiry.
+namespace tandomar::native_host {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+enum class GateState : std::uint8_t { Idle = 0, Pending = 1, Active = 2, Ended = 3 };
+
+enum class GateEndReason : std::uint8_t { Stopped = 0, RemoteStop = 1, Expired = 2, None = 255 };
+
+// Highest accepted control event sequence and a bitmap of the 128 before it.
+struct ReplayWindow {
+  std::uint64_t highest = 0;
+  unsigned __int128 seen = 0;
+};
+
+struct GateRequest {
+  std::string requester_name;
+  native_protocol::Uuid session_id{};
+  native_protocol::Uuid requester_device_id{};
+  Sha256Digest requester_identity_fingerprint{};
+  std::uint64_t lease_expiry = 0;  // whole seconds since 1970
+  std::uint32_t requested_permissions = 0;
+};
+
+struct SessionGrant {
+  std::string requester_name;
+  native_protocol::Uuid session_id{};
+  native_protocol::Uuid requester_device_id{};
+  Sha256Digest requester_identity_fingerprint{};
+  std::uint64_t permission_epoch = 0;
+  std::uint64_t lease_expiry = 0;  // whole seconds since 1970
+  std::uint32_t granted_permissions = 0;
+};
+
+struct SessionGate {
+  std::optional<ReplayWindow> replay_window;
+  std::optional<SessionGrant> grant;     // present exactly while Active
+  std::optional<GateRequest> pending;    // present exactly while Pending
+  bool paused = false;
+  GateState state = GateState::Idle;
+  GateEndReason end_reason = GateEndReason::None;
+};
+
+// Callers turn every rejection of one call into one fixed sentence.
+enum class GateRejection : std::uint8_t { WrongState, InvalidRequest, NotPermitted, Expired };
+
+Result<void, GateRejection> request_grant(SessionGate& gate, GateRequest request);
+Result<SessionGrant, GateRejection> accept_grant(SessionGate& gate,
+                                                 std::uint32_t granted_permissions,
+                                                 std::uint64_t now_seconds);
+void end_gate(SessionGate& gate, GateEndReason reason);
+
+}  // namespace tandomar::native_host
+
+#endif  // TANDOMAR_NATIVE_HOST_SESSION_GATE_H_

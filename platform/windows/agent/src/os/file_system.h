@@ -1,0 +1,43 @@
+#ifndef TANDOMAR_OS_FILE_SYSTEM_H_
+#define TANDOMAR_OS_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "os/os_error.h"
+
+namespace tandomar::os {
+
+struct FileMetadata {
+  bool is_regular_file = false;
+  std::uint64_t size = 0;
+};
+
+// Files addressed by UTF-8 paths in the platform's own syntax.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The separators this platform accepts in a path; the first is the one
+  // it writes.
+  virtual std::string_view path_separators() const = 0;
+
+  // Metadata of the entry at `path`, following links.
+  virtual Result<FileMetadata, OsError> metadata(const std::string& path) = 0;
+  // The whole content of the file at `path`.
+  virtual Result<std::string, OsError> read_file(const std::string& path) = 0;
+  // Creates `path` and every missing folder above it; an existing folder is
+  // fine.
+  virtual Result<void, OsError> create_directories(const std::string& path) = 0;
+  // Creates the file or truncates it, writes all of `content` and closes it.
+  // There is no temporary file: the file is rewritten in place, and other
+  // processes may read, write or delete it meanwhile.
+  virtual Result<void, OsError> write_file_in_place(const std::string& path,
+                                                    std::string_view content) = 0;
+};
+
+}  // namespace tandomar::os
+
+#endif  // TANDOMAR_OS_FILE_SYSTEM_H_

@@ -1,0 +1,94 @@
+#include "os/win32/wide_text_win.h"
+
+#include <cstdint>
+
+namespace tandomar::os {
+namespace {
+
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void append_code_point(std::string& out, char32_t point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+void append_utf16(std::wstring& out, char32_t point) {
+  if (point < 0x10000) {
+    out += static_cast<wchar_t>(point);
+  } else {
+    point -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 | (point >> 10));
+    out += static_cast<wchar_t>(0xDC00 | (point & 0x3FF));
+  }
+}
+
+// Decodes one generalised UTF-8 sequence at `text[i]`, advancing `i`.
+// Anything malformed decodes to U+FFFD, one byte at a time.
+char32_t decode_one(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<std::uint8_t>(text[i++]);
+  if (lead < 0x80) return lead;
+  std::size_t length = 0;
+  char32_t point = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 1, point = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 2, point = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 3, point = lead & 0x07, minimum = 0x10000;
+  } else {
+    return REPLACEMENT_CHARACTER;
+  }
+  if (text.size() - i < length) return REPLACEMENT_CHARACTER;
+  for (std::size_t k = 0; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return REPLACEMENT_CHARACTER;
+    point = (point << 6) | (next & 0x3F);
+  }
+  if (point < minimum || point > 0x10FFFF) return REPLACEMENT_CHARACTER;
+  i += length;
+  return point;
+}
+
+}  // namespace
+
+std::string wtf8_from_wide(std::wstring_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const char32_t unit = static_cast<std::uint16_t>(wide[i]);
+    if (is_high_surrogate(unit) && i + 1 < wide.size() &&
+        is_low_surrogate(static_cast<std::uint16_t>(wide[i + 1]))) {
+      const char32_t low = static_cast<std::uint16_t>(wide[++i]);
+      append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      append_code_point(out, unit);
+    }
+  }
+  return out;
+}
+
+std::wstring wide_from_wtf8(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) append_utf16(out, decode_one(text, i));
+  return out;
+}
+
+}  // namespace tandomar::os

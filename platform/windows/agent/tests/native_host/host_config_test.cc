@@ -1,0 +1,131 @@
+#include "native_host/host_config.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_process_services.h"
+#include "support/host_fixtures.h"
+
+namespace tandomar::native_host {
+namespace {
+
+using testing::FakeEnvironment;
+using testing::FakeFileSystem;
+
+constexpr char CONFIG_PATH[] = "/home/user/Tandomar Dedarud/native-host/native-host-config.json";
+
+class LoadHostConfigTest : public ::testing::Test {
+ protected:
+  LoadHostConfigTest() { environment_.variables["LOCALAPPDATA"] = "/home/user"; }
+
+  Result<native_protocol::HostConfig, FatalError> load() {
+    return load_host_config(environment_, files_);
+  }
+  FatalErrorKind load_error() {
+    const auto result = load();
+    EXPECT_FALSE(result);
+    return result ? FatalErrorKind::OperatingSystem : result.error().kind;
+  }
+
+  FakeEnvironment environment_;
+  FakeFileSystem files_;
+};
+
+TEST_F(LoadHostConfigTest, ReadsTheFileBelowLocalAppData) {
+  files_.files[CONFIG_PATH] = testing::valid_config_json();
+  const auto config = load();
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->device_name, testing::DEVICE_NAME);
+  EXPECT_EQ(config->allowed_extension_ids, std::vector<std::string>{std::string(testing::EXTENSION_ID)});
+}
+
+TEST_F(LoadHostConfigTest, AcceptsTrailingWhiteSpaceAndExactlyFourKilobytes) {
+  std::string content = testing::valid_config_json() + " \t\r\n";
+  content.resize(MAX_HOST_CONFIG_BYTES, '\n');
+  files_.files[CONFIG_PATH] = content;
+  EXPECT_TRUE(load());
+  files_.files[CONFIG_PATH] = content + "\n";
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
+}
+
+TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
+  environment_.variables.clear();
+  EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
+  environment_.variables["LOCALAPPDATA"] = "/home/user";
+
+  EXPECT_EQ(load_error(), FatalErrorKind::OperatingSystem) << "missing file";
+
+  files_.folders.push_back(CONFIG_PATH);
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid) << "a folder";
+  files_.folders.clear();
+
+  files_.files[CONFIG_PATH] = "";
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid) << "empty, not a schema error";
+
+  std::string extra = testing::valid_config_json();
+  extra.insert(extra.size() - 1, R"(,"logLevel":"debug")");
+  files_.files[CONFIG_PATH] = extra;
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSchemaInvalid) << "unknown member";
+
+  files_.files[CONFIG_PATH] = testing::valid_config_json() + "x";
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSchemaInvalid) << "trailing text";
+
+  files_.files[CONFIG_PATH] = testing::valid_config_json();
+  files_.failing_operation = FakeFileSystem::Operation::Read;
+  const auto read_failure = load();
+  ASSERT_FALSE(read_failure);
+  EXPECT_EQ(read_failure.error().kind, FatalErrorKind::OperatingSystem);
+  EXPECT_EQ(read_failure.error().os_error.code, FakeFileSystem::INJECTED_ERROR);
+}
+
+TEST(ValidateHostConfigTest, DerivesTheDeviceIdAndFingerprint) {
+  const auto validated = validate_host_config(testing::valid_host_config());
+  ASSERT_TRUE(validated);
+  EXPECT_EQ(native_protocol::format_uuid_text(validated->target_device_id), testing::DEVICE_ID);
+  for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(validated->target_identity_fingerprint[i], i + 1);
+}
+
+TEST(ValidateHostConfigTest, EnforcesEveryRule) {
+  using Change = void (*)(native_protocol::HostConfig&);
+  struct Case {
+    const char* label;
+    Change change;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"eight ids, duplicates allowed",
+       [](auto& c) { c.allowed_extension_ids.assign(8, std::string(testing::EXTENSION_ID)); }, true},
+      {"nine ids", [](auto& c) { c.allowed_extension_ids.assign(9, std::string(testing::EXTENSION_ID)); }, false},
+      {"no ids", [](auto& c) { c.allowed_extension_ids.clear(); }, false},
+      {"uppercase letter", [](auto& c) { c.allowed_extension_ids[0][0] = 'A'; }, false},
+      {"letter after p", [](auto& c) { c.allowed_extension_ids[0][5] = 'q'; }, false},
+      {"31 letters", [](auto& c) { c.allowed_extension_ids[0].pop_back(); }, false},
+      {"name of 128 bytes with inner spaces",
+       [](auto& c) { c.device_name = "A" + std::string(126, ' ') + "B"; }, true},
+      {"name of 129 bytes", [](auto& c) { c.device_name = std::string(129, 'n'); }, false},
+      {"name of spaces", [](auto& c) { c.device_name = "   "; }, false},
+      {"name with a tab", [](auto& c) { c.device_name = "Front\tdesk"; }, false},
+      {"name with a line feed", [](auto& c) { c.device_name = "Front desk\n"; }, false},
+      {"name with U+0085", [](auto& c) { c.device_name = "Front\u0085desk"; }, false},
+      {"device id in uppercase",
+       [](auto& c) { c.target_device_id = "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B"; }, false},
+      {"device id with version 0", [](auto& c) { c.target_device_id[14] = '0'; }, false},
+      {"fingerprint with padding", [](auto& c) { c.target_identity_fingerprint += "="; }, false},
+      {"fingerprint of 31 bytes",
+       [](auto& c) { c.target_identity_fingerprint = std::string(41, 'A') + "Q"; }, false},
+      {"fingerprint of zeros",
+       [](auto& c) { c.target_identity_fingerprint = std::string(43, 'A'); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    native_protocol::HostConfig config = testing::valid_host_config();
+    c.change(config);
+    const auto validated = validate_host_config(config);
+    EXPECT_EQ(validated.ok(), c.valid);
+    if (!validated) {
+      EXPECT_EQ(validated.error().kind, FatalErrorKind::ConfigurationValidationFailed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tandomar::native_host

@@ -1,0 +1,150 @@
+#include "native_host/native_host.h"
+
+#include <gtest/gtest.h>
+
+#include "native_host/trusted_web_origin.h"
+#include "support/fake_process_services.h"
+#include "support/host_fixtures.h"
+
+namespace tandomar::native_host {
+namespace {
+
+using testing::native_frame;
+
+constexpr char CONFIG_PATH[] = "/home/user/Tandomar Dedarud/native-host/native-host-config.json";
+const std::string HELLO_ID(32, '1');
+const std::string CHALLENGE(32, '2');
+// FakeRandomSource counts up from 0xa0.
+const std::string AGENT_CHALLENGE = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
+
+std::string hello(std::string_view extension_id = testing::EXTENSION_ID) {
+  return native_frame(R"({"v":1,"type":"hello","requestId":")" + HELLO_ID +
+                      R"(","extensionOrigin":"chrome-extension://)" +
+                      std::string(extension_id) + R"(","trustedWebOrigin":")" +
+                      std::string(TRUSTED_WEB_ORIGIN) + R"(","extensionChallenge":")" +
+                      CHALLENGE + R"("})");
+}
+
+std::string challenge_ack() {
+  return native_frame(R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
+                      R"(","agentChallenge":")" + AGENT_CHALLENGE + R"("})");
+}
+
+std::string command(const std::string& request_id, const std::string& body) {
+  return native_frame(R"({"v":1,"type":"command","requestId":")" + request_id +
+                      R"(","agentChallenge":")" + AGENT_CHALLENGE + R"(","command":)" + body + "}");
+}
+
+// Runs the host over the given standard input until it ends by itself.
+class NativeHostTest : public ::testing::Test {
+ protected:
+  NativeHostTest() {
+    fakes_.environment.variables["LOCALAPPDATA"] = "/home/user";
+    fakes_.files.files[CONFIG_PATH] = testing::valid_config_json();
+    fakes_.wall_clock.set_unix_milliseconds(1'800'000'000'000);
+  }
+
+  int run(std::string input, std::vector<std::string> arguments = {
+                                 std::string(testing::CALLER_ORIGIN)}) {
+    fakes_.threads.join_all();  // the last run's reader may still be reading
+    fakes_.standard_input = testing::ScriptedInput(std::move(input));
+    fakes_.random.next = 0xA0;
+    os::ProcessServices services = fakes_.services();
+    return run_native_host(services, arguments);
+  }
+
+  std::vector<std::string> replies() const {
+    return testing::split_native_frames(fakes_.standard_output.written);
+  }
+
+  testing::FakeProcessServices fakes_;
+};
+
+TEST_F(NativeHostTest, InputClosedAtOnceIsAnOrderlyEndWithoutOutput) {
+  EXPECT_EQ(run(""), EXIT_ORDERLY);
+  EXPECT_TRUE(fakes_.standard_output.written.empty());
+}
+
+TEST_F(NativeHostTest, StartUpFailuresEndBeforeReadingAnything) {
+  EXPECT_EQ(run(hello(), {}), EXIT_FATAL) << "no caller origin";
+  EXPECT_EQ(run(hello(), {"chrome-extension://" + std::string(testing::EXTENSION_ID)}), EXIT_FATAL);
+  fakes_.files.files[CONFIG_PATH] = "{}";
+  EXPECT_EQ(run(hello()), EXIT_FATAL) << "bad configuration";
+  EXPECT_TRUE(fakes_.standard_output.written.empty());
+}
+
+TEST_F(NativeHostTest, ExtraArgumentsAfterTheOriginAreIgnored) {
+  EXPECT_EQ(run(hello() + challenge_ack(),
+                {std::string(testing::CALLER_ORIGIN), "--parent-window=0", "extra"}),
+            EXIT_ORDERLY);
+  EXPECT_EQ(replies().size(), 2u);
+}
+
+TEST_F(NativeHostTest, AnswersTheHandshakeAndEveryCommandInOrder) {
+  const std::string input = hello() + challenge_ack() + command(std::string(32, 'a'), R"({"type":"status"})") +
+                            command("bad", R"({"type":"stop"})") +
+                            command(std::string(32, 'b'), R"({"padding":[1e400],"type":"diagnostics"})");
+  EXPECT_EQ(run(input), EXIT_ORDERLY);
+  const std::vector<std::string> frames = replies();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[0], R"({"v":1,"type":"hello-ack","requestId":")" + HELLO_ID +
+                           R"(","extensionChallenge":")" + CHALLENGE + R"(","agentChallenge":")" +
+                           AGENT_CHALLENGE + R"(","origin":")" + std::string(TRUSTED_WEB_ORIGIN) + R"("})");
+  EXPECT_EQ(frames[1], R"({"v":1,"type":"ready","requestId":")" + HELLO_ID +
+                           R"(","agentChallenge":")" + AGENT_CHALLENGE + R"("})");
+  EXPECT_NE(frames[2].find(R"("ok":true,"status":{"connected":false)"), std::string::npos);
+  EXPECT_EQ(frames[3],
+            R"({"v":1,"type":"response","requestId":"bad","ok":false,)"
+            R"("error":"The request identifier is invalid or replayed."})");
+  EXPECT_EQ(frames[4].substr(frames[4].find("\"ok\"")), frames[2].substr(frames[2].find("\"ok\"")))
+      << "diagnostics reports the same snapshot as status";
+}
+
+TEST_F(NativeHostTest, ProtocolViolationsEndTheProcessWithoutAReply) {
+  struct Case {
+    const char* label;
+    std::string input;
+    std::size_t replies_before_the_end;
+  };
+  std::string wrong_challenge = command(std::string(32, 'a'), R"({"type":"status"})");
+  wrong_challenge[wrong_challenge.find(AGENT_CHALLENGE) + 31] = 'e';
+  const Case cases[] = {
+      {"command before hello", command(std::string(32, 'a'), R"({"type":"status"})"), 0},
+      {"hello for another extension", hello("ponmlkjihgfedcbaponmlkjihgfedcba"), 0},
+      {"second hello", hello() + hello(), 1},
+      {"hello after ready", hello() + challenge_ack() + hello(), 2},
+      {"challenge-ack after ready", hello() + challenge_ack() + challenge_ack(), 2},
+      {"agent challenge one character off", hello() + challenge_ack() + wrong_challenge, 2},
+      {"unknown member", hello() + challenge_ack() + command(std::string(32, 'a'), R"({"type":"pause","paused":true,"x":1})"), 2},
+      {"frame of length 0", hello() + std::string(4, '\0'), 1},
+      {"input ends inside a frame", hello() + hello().substr(0, 10), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fakes_.standard_output.written.clear();
+    EXPECT_EQ(run(c.input), EXIT_FATAL);
+    EXPECT_EQ(replies().size(), c.replies_before_the_end);
+  }
+}
+
+TEST_F(NativeHostTest, AFailedWriteIsFatal) {
+  fakes_.standard_output.fails = true;
+  EXPECT_EQ(run(hello() + challenge_ack()), EXIT_FATAL);
+}
+
+TEST_F(NativeHostTest, RandomFailureIsFatal) {
+  fakes_.random.fails = true;
+  EXPECT_EQ(run(hello()), EXIT_FATAL);
+  EXPECT_TRUE(fakes_.standard_output.written.empty());
+}
+
+using NativeHostDeathTest = NativeHostTest;
+
+TEST_F(NativeHostDeathTest, NoReaderThreadEndsTheProcessAbnormally) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fakes_.threads.refuses = true;
+  EXPECT_DEATH(run(""), "failed to spawn thread");
+}
+
+}  // namespace
+}  // namespace tandomar::native_host

@@ -1,0 +1,141 @@
+#include "native_host/native_messaging.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_process_services.h"
+
+namespace tandomar::native_host {
+namespace {
+
+using testing::native_frame;
+using testing::ScriptedInput;
+
+const std::string STATUS_COMMAND =
+    R"({"v":1,"type":"command","requestId":"r","agentChallenge":"c","command":{"type":"status"}})";
+
+// A valid message padded with an ignored member to exactly `size` bytes.
+std::string status_command_of_size(std::size_t size) {
+  std::string payload = R"({"v":1,"type":"command","requestId":"r","agentChallenge":"c",)"
+                        R"("command":{"type":"status","padding":""}})";
+  payload.insert(payload.size() - 3, size - payload.size(), 'p');
+  return payload;
+}
+
+enum class Kind { Message, End, Failure };
+
+Kind kind_of(const ReaderEvent& event) {
+  if (std::holds_alternative<native_protocol::IncomingMessage>(event)) return Kind::Message;
+  return std::holds_alternative<EndOfInput>(event) ? Kind::End : Kind::Failure;
+}
+
+Kind read_one(std::string bytes) {
+  ScriptedInput input(std::move(bytes));
+  return kind_of(read_native_message(input));
+}
+
+TEST(ReadNativeMessageTest, FramesAndTheirBoundaries) {
+  const std::string frame = native_frame(STATUS_COMMAND);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Kind expected;
+  };
+  const Case cases[] = {
+      {"no bytes at all", "", Kind::End},
+      {"one length byte", frame.substr(0, 1), Kind::Failure},
+      {"two length bytes", frame.substr(0, 2), Kind::Failure},
+      {"three length bytes", frame.substr(0, 3), Kind::Failure},
+      {"payload cut short", frame.substr(0, frame.size() - 1), Kind::Failure},
+      {"whole frame", frame, Kind::Message},
+      {"length 0", std::string(4, '\0'), Kind::Failure},
+      {"32768 bytes", native_frame(status_command_of_size(32768)), Kind::Message},
+      {"32769 bytes", native_frame(status_command_of_size(32769)), Kind::Failure},
+      {"length 2^32-1 with no payload", "\xff\xff\xff\xff", Kind::Failure},
+      {"trailing white space", native_frame(STATUS_COMMAND + " \t\r\n"), Kind::Message},
+      {"trailing text", native_frame(STATUS_COMMAND + " x"), Kind::Failure},
+      {"two values", native_frame(STATUS_COMMAND + "{}"), Kind::Failure},
+      {"not a message", native_frame(R"({"type":"ping"})"), Kind::Failure},
+      {"not JSON", native_frame("hello"), Kind::Failure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(read_one(c.bytes), c.expected);
+  }
+}
+
+TEST(ReadNativeMessageTest, AReadErrorOnTheFirstByteIsAFailure) {
+  ScriptedInput input;
+  input.fails_at_end = true;
+  EXPECT_EQ(kind_of(read_native_message(input)), Kind::Failure);
+}
+
+TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
+  const std::string first = STATUS_COMMAND;
+  std::string second = STATUS_COMMAND;
+  second.replace(second.find("\"r\""), 3, "\"s\"");
+  ScriptedInput input(native_frame(first) + native_frame(second), /*chunk=*/1000);
+  auto [sender, receiver] = make_channel<ReaderEvent>();
+  run_reader(input, std::move(sender));
+
+  std::vector<std::string> request_ids;
+  while (std::optional<ReaderEvent> event = receiver.try_receive()) {
+    if (kind_of(*event) != Kind::Message) {
+      EXPECT_EQ(kind_of(*event), Kind::End);
+      break;
+    }
+    const auto& message = std::get<native_protocol::IncomingMessage>(*event);
+    request_ids.push_back(std::get<native_protocol::CommandMessage>(message).request_id);
+  }
+  EXPECT_EQ(request_ids, (std::vector<std::string>{"r", "s"}));
+  EXPECT_EQ(receiver.receive_for(std::chrono::milliseconds(0)).first, ReceiveStatus::Disconnected);
+}
+
+TEST(ReaderThreadTest, StopsAfterAFailure) {
+  ScriptedInput input(native_frame("[]") + native_frame(STATUS_COMMAND));
+  auto [sender, receiver] = make_channel<ReaderEvent>();
+  run_reader(input, std::move(sender));
+  EXPECT_EQ(kind_of(*receiver.try_receive()), Kind::Failure);
+  EXPECT_FALSE(receiver.try_receive());
+}
+
+native_protocol::NativeResponse failure_response(std::string error) {
+  return {"0123", std::move(error)};
+}
+
+TEST(WriteNativeMessageTest, WritesALittleEndianLengthAndThePayload) {
+  testing::RecordingOutput output;
+  ASSERT_TRUE(write_native_message(output, native_protocol::ReadyMessage{"r", "c"}));
+  const std::string payload = R"({"v":1,"type":"ready","requestId":"r","agentChallenge":"c"})";
+  EXPECT_EQ(output.written, native_frame(payload));
+}
+
+TEST(WriteNativeMessageTest, WritesNothingForAnOversizedOrUnencodableMessage) {
+  // The response without its error text.
+  const std::string envelope = R"({"v":1,"type":"response","requestId":"0123","ok":false,"error":""})";
+  testing::RecordingOutput output;
+  ASSERT_TRUE(write_native_message(output, failure_response(std::string(32768 - envelope.size(), 'e'))));
+  EXPECT_EQ(output.written.size(), 4 + 32768u);
+
+  output.written.clear();
+  const auto oversized =
+      write_native_message(output, failure_response(std::string(32769 - envelope.size(), 'e')));
+  ASSERT_FALSE(oversized);
+  EXPECT_EQ(oversized.error().kind, FatalErrorKind::ResponseSizeInvalid);
+
+  const auto unencodable = write_native_message(output, failure_response("\xff"));
+  ASSERT_FALSE(unencodable);
+  EXPECT_EQ(unencodable.error().kind, FatalErrorKind::ResponseSerializationFailed);
+  EXPECT_TRUE(output.written.empty());
+}
+
+TEST(WriteNativeMessageTest, AWriteErrorIsFatalAndCarriesTheSystemError) {
+  testing::RecordingOutput output;
+  output.fails = true;
+  const auto written = write_native_message(output, native_protocol::ReadyMessage{"r", "c"});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, FatalErrorKind::OperatingSystem);
+  EXPECT_EQ(written.error().os_error.code, 32u);
+}
+
+}  // namespace
+}  // namespace tandomar::native_host

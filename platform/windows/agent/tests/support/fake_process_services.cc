@@ -1,0 +1,110 @@
+#include "support/fake_process_services.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tandomar::testing {
+
+void FakeWallClock::set_unix_milliseconds(std::uint64_t ms) {
+  file_time = 116444736000000000 + static_cast<std::int64_t>(ms) * 10'000;
+}
+
+Result<void, os::OsError> FakeRandomSource::fill(std::span<unsigned char> buffer) {
+  if (fails) return fail(os::OsError{1});
+  for (unsigned char& byte : buffer) byte = next++;
+  return {};
+}
+
+std::optional<std::string> FakeEnvironment::get(std::string_view name) {
+  const auto found = variables.find(name);
+  if (found == variables.end()) return std::nullopt;
+  return found->second;
+}
+
+bool FakeFileSystem::is_folder(const std::string& path) const {
+  return std::find(folders.begin(), folders.end(), path) != folders.end();
+}
+
+Result<os::FileMetadata, os::OsError> FakeFileSystem::metadata(const std::string& path) {
+  if (failing_operation == Operation::Metadata) return fail(os::OsError{INJECTED_ERROR});
+  if (is_folder(path)) return os::FileMetadata{false, 4096};
+  const auto found = files.find(path);
+  if (found == files.end()) return fail(os::OsError{2});
+  return os::FileMetadata{true, found->second.size()};
+}
+
+Result<std::string, os::OsError> FakeFileSystem::read_file(const std::string& path) {
+  if (failing_operation == Operation::Read) return fail(os::OsError{INJECTED_ERROR});
+  const auto found = files.find(path);
+  if (found == files.end()) return fail(os::OsError{2});
+  return found->second;
+}
+
+Result<void, os::OsError> FakeFileSystem::create_directories(const std::string& path) {
+  if (failing_operation == Operation::CreateDirectories) return fail(os::OsError{INJECTED_ERROR});
+  if (!is_folder(path)) folders.push_back(path);
+  return {};
+}
+
+Result<void, os::OsError> FakeFileSystem::write_file_in_place(const std::string& path,
+                                                              std::string_view content) {
+  if (failing_operation == Operation::Write) return fail(os::OsError{INJECTED_ERROR});
+  files[path] = std::string(content);
+  return {};
+}
+
+Result<std::size_t, os::OsError> ScriptedInput::read(std::span<char> buffer) {
+  const std::size_t count = std::min({buffer.size(), chunk_, bytes_.size() - position_});
+  if (count == 0 && fails_at_end) return fail(os::OsError{5});
+  std::copy_n(bytes_.data() + position_, count, buffer.data());
+  position_ += count;
+  return count;
+}
+
+Result<void, os::OsError> RecordingOutput::write_all(std::string_view bytes) {
+  if (fails) return fail(os::OsError{32});
+  written.append(bytes);
+  return {};
+}
+
+void JoiningThreadLauncher::join_all() {
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+bool JoiningThreadLauncher::spawn_detached(const std::string&, std::function<void()> body) {
+  if (refuses) return false;
+  threads_.emplace_back(std::move(body));
+  return true;
+}
+
+os::ProcessServices FakeProcessServices::services() {
+  return os::ProcessServices{wall_clock, monotonic_clock, random,          environment,
+                             files,      standard_input,  standard_output, threads};
+}
+
+std::string native_frame(std::string_view payload) {
+  std::string frame;
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) frame += static_cast<char>((length >> (8 * i)) & 0xFF);
+  frame += payload;
+  return frame;
+}
+
+std::vector<std::string> split_native_frames(std::string_view bytes) {
+  std::vector<std::string> payloads;
+  while (!bytes.empty()) {
+    EXPECT_GE(bytes.size(), 4u) << "partial frame length";
+    if (bytes.size() < 4) break;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(bytes[i]);
+    EXPECT_GE(bytes.size() - 4, length) << "partial frame payload";
+    if (bytes.size() - 4 < length) break;
+    payloads.emplace_back(bytes.substr(4, length));
+    bytes.remove_prefix(4 + length);
+  }
+  return payloads;
+}
+
+}  // namespace tandomar::testing
