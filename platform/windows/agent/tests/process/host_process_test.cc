@@ -1,0 +1,313 @@
+// Drives the real host program through its standard streams, the way a
+// browser does: the Linux build directly, or the Windows build under Wine.
+// ctest runs this program once for each build.
+
+#include "browser_peer/host_process.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "native_host/trusted_web_origin.h"
+#include "support/host_fixtures.h"
+
+namespace tandomar {
+namespace {
+
+using browser_peer::HostProcess;
+using namespace std::chrono_literals;
+
+constexpr auto REPLY_TIMEOUT = 60s;  // Wine can be slow on a loaded machine
+const std::string HELLO_ID = "00112233445566778899aabbccddeeff";
+const std::string EXTENSION_CHALLENGE = "ffeeddccbbaa99887766554433221100";
+
+// The host program this run drives, from the command line:
+//   --host=PROGRAM [--wine-harness=SCRIPT --wine-state=FOLDER]
+struct HostUnderTest {
+  std::string program;
+  std::string wine_harness;  // empty: run the program directly
+  std::string wine_state;
+};
+
+HostUnderTest& host_under_test() {
+  static HostUnderTest host;
+  return host;
+}
+
+std::string json_text(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string hello_payload() {
+  return R"({"v":1,"type":"hello","requestId":")" + HELLO_ID +
+         R"(","extensionOrigin":"chrome-extension://)" + std::string(testing::EXTENSION_ID) +
+         R"(","trustedWebOrigin":)" + json_text(native_host::TRUSTED_WEB_ORIGIN) +
+         R"(,"extensionChallenge":")" + EXTENSION_CHALLENGE + R"("})";
+}
+
+std::string status_json(bool connected = false) {
+  return R"({"connected":)" + std::string(connected ? "true" : "false") +
+         R"(,"paused":false,"agentVersion":"1.0.0","deviceName":"Front desk PC",)"
+         R"("activeSessionId":null,"activeSite":null,"sessionMode":null,"grantedPermissions":[],)"
+         R"("devices":[{"id":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b","name":"Front desk PC"}]})";
+}
+
+std::string success(const std::string& request_id) {
+  return R"({"v":1,"type":"response","requestId":")" + request_id + R"(","ok":true,"status":)" +
+         status_json() + "}";
+}
+
+std::string failure(const std::string& request_id, const std::string& error) {
+  return R"({"v":1,"type":"response","requestId":")" + request_id + R"(","ok":false,"error":")" +
+         error + R"("})";
+}
+
+class HostProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Wine reaches Linux folders through Z:, so the folder must be on the
+    // Linux side; no spaces, which cmd cannot pass through.
+    std::string pattern = (std::filesystem::temp_directory_path() / "tandomar-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    local_app_data_ = pattern;
+    config_folder_ = local_app_data_ / "Tandomar Dedarud" / "native-host";
+    std::filesystem::create_directories(config_folder_);
+    write_config(testing::valid_config_json());
+  }
+
+  void TearDown() override { std::filesystem::remove_all(local_app_data_); }
+
+  void write_config(const std::string& content) {
+    std::ofstream(config_folder_ / "native-host-config.json", std::ios::binary) << content;
+  }
+
+  std::unique_ptr<HostProcess> start(
+      std::vector<std::string> arguments = {std::string(testing::CALLER_ORIGIN)}) {
+    return launch(local_app_data_.string(), std::move(arguments));
+  }
+
+  // Starts the host under test with LOCALAPPDATA set to the given folder,
+  // or unset.
+  static std::unique_ptr<HostProcess> launch(const std::optional<std::string>& local_app_data,
+                                             const std::vector<std::string>& arguments) {
+    const HostUnderTest& host = host_under_test();
+    EXPECT_FALSE(host.program.empty()) << "usage: host_process_tests --host=PROGRAM "
+                                          "[--wine-harness=SCRIPT --wine-state=FOLDER]";
+    const browser_peer::LaunchCommand command =
+        host.wine_harness.empty()
+            ? browser_peer::linux_host(host.program, local_app_data, arguments)
+            : browser_peer::wine_host(host.wine_harness, host.wine_state, host.program,
+                                      local_app_data, arguments);
+    std::unique_ptr<HostProcess> process = HostProcess::start(command);
+    EXPECT_NE(process, nullptr) << "could not start " << host.program;
+    return process;
+  }
+
+  // Runs the handshake and returns the agent challenge.
+  std::string handshake(HostProcess& host) {
+    EXPECT_TRUE(host.send_frame(hello_payload()));
+    const std::optional<std::string> ack = host.receive_frame(REPLY_TIMEOUT);
+    EXPECT_TRUE(ack);
+    if (!ack) return "";
+    const std::regex expected(R"(\{"v":1,"type":"hello-ack","requestId":")" + HELLO_ID +
+                              R"(","extensionChallenge":")" + EXTENSION_CHALLENGE +
+                              R"re(","agentChallenge":"([0-9a-f]{32})","origin":)re" +
+                              json_text(native_host::TRUSTED_WEB_ORIGIN) + R"(\})");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(*ack, match, expected)) << *ack;
+    if (match.size() < 2) return "";
+    const std::string challenge = match[1];
+    EXPECT_TRUE(host.send_frame(R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
+                                R"(","agentChallenge":")" + challenge + R"("})"));
+    EXPECT_EQ(host.receive_frame(REPLY_TIMEOUT),
+              R"({"v":1,"type":"ready","requestId":")" + HELLO_ID + R"(","agentChallenge":")" +
+                  challenge + R"("})");
+    return challenge;
+  }
+
+  static std::string command(const std::string& challenge, const std::string& request_id,
+                             const std::string& body) {
+    return R"({"v":1,"type":"command","requestId":")" + request_id + R"(","agentChallenge":")" +
+           challenge + R"(","command":)" + body + "}";
+  }
+
+  // Sends one command and returns the reply.
+  static std::string ask(HostProcess& host, const std::string& challenge,
+                         const std::string& request_id, const std::string& body) {
+    EXPECT_TRUE(host.send_frame(command(challenge, request_id, body)));
+    return host.receive_frame(REPLY_TIMEOUT).value_or("<no reply>");
+  }
+
+  // Closes the input and expects the given exit status with nothing more on
+  // standard output and nothing at all on standard error.
+  static void expect_silent_exit(HostProcess& host, int status) {
+    host.close_input();
+    EXPECT_EQ(host.wait_for_exit(REPLY_TIMEOUT), status);
+    EXPECT_EQ(host.unread_output(), "");
+    EXPECT_EQ(host.error_output(), "");
+  }
+
+  std::filesystem::path local_app_data_;
+  std::filesystem::path config_folder_;
+};
+
+TEST_F(HostProcessTest, InputClosedBeforeAnyByteEndsWithStatusZero) {
+  const auto host = start();
+  expect_silent_exit(*host, 0);
+}
+
+TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
+  const std::string origin(testing::CALLER_ORIGIN);
+  struct Case {
+    const char* label;
+    std::optional<std::string> config;  // nullopt: no file
+    bool local_app_data_set;
+    std::vector<std::string> arguments;
+  };
+  std::string unknown_member = testing::valid_config_json();
+  unknown_member.insert(unknown_member.size() - 1, R"(,"extra":1)");
+  const Case cases[] = {
+      {"LOCALAPPDATA unset", testing::valid_config_json(), false, {origin}},
+      {"no configuration file", std::nullopt, true, {origin}},
+      {"empty configuration", "", true, {origin}},
+      {"unknown configuration member", unknown_member, true, {origin}},
+      {"no caller origin", testing::valid_config_json(), true, {}},
+      {"origin without its final slash", testing::valid_config_json(), true,
+       {origin.substr(0, origin.size() - 1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(config_folder_ / "native-host-config.json");
+    if (c.config) write_config(*c.config);
+    const auto host = launch(
+        c.local_app_data_set ? std::optional(local_app_data_.string()) : std::nullopt, c.arguments);
+    host->send_frame(hello_payload());
+    expect_silent_exit(*host, 1);
+  }
+}
+
+TEST_F(HostProcessTest, AnswersHandshakeAndCommandsByteForByte) {
+  const auto host = start({std::string(testing::CALLER_ORIGIN), "--extra", "arguments"});
+  const std::string challenge = handshake(*host);
+  const std::string id_a(32, 'a'), id_b(32, 'b'), id_c(32, 'c'), id_d(32, 'd');
+  EXPECT_EQ(ask(*host, challenge, id_a, R"({"type":"status"})"), success(id_a));
+  EXPECT_EQ(ask(*host, challenge, id_b, R"({"ignored":[1e400,{"x":null}],"type":"diagnostics"})"),
+            success(id_b));
+  EXPECT_EQ(ask(*host, challenge, id_a, R"({"type":"status"})"),
+            failure(id_a, "The request identifier is invalid or replayed."));
+  EXPECT_EQ(ask(*host, challenge, "Z", R"({"type":"stop"})"),
+            failure("Z", "The request identifier is invalid or replayed."));
+  EXPECT_EQ(ask(*host, challenge, id_c, R"({"type":"pause","paused":true})"),
+            failure(id_c, "No locally approved session is active."));
+  EXPECT_EQ(ask(*host, challenge, id_d, R"({"type":"session-stop","sessionId":"x"})"), success(id_d));
+  expect_silent_exit(*host, 0);
+}
+
+TEST_F(HostProcessTest, ControlIsMeasuredBeforeTheSessionIsLookedFor) {
+  const auto host = start();
+  const std::string challenge = handshake(*host);
+  const std::string control_prefix = R"({"type":"control","sessionId":")" +
+                                     std::string(testing::SESSION_ID) + R"(","control":)";
+  EXPECT_EQ(ask(*host, challenge, std::string(32, '1'),
+                control_prefix + R"({"type":"pointer","v":1,"seq":1,"x":0.5,"y":0.5,"buttons":0}})"),
+            failure(std::string(32, '1'), "No locally approved session is active."));
+  const std::string long_code(2100, 'K');
+  EXPECT_EQ(ask(*host, challenge, std::string(32, '2'),
+                control_prefix + R"({"type":"key-transition","v":1,"seq":1,"code":")" + long_code +
+                    R"(","down":true,"modifiers":0}})"),
+            failure(std::string(32, '2'), "The control message exceeds its size limit."));
+  expect_silent_exit(*host, 0);
+}
+
+TEST_F(HostProcessTest, AcceptsAFrameOfExactly32768Bytes) {
+  const auto host = start();
+  const std::string challenge = handshake(*host);
+  std::string payload = command(challenge, std::string(32, 'e'), R"({"type":"status","pad":""})");
+  payload.insert(payload.size() - 3, 32768 - payload.size(), ' ');
+  ASSERT_EQ(payload.size(), 32768u);
+  ASSERT_TRUE(host->send_frame(payload));
+  EXPECT_EQ(host->receive_frame(REPLY_TIMEOUT), success(std::string(32, 'e')));
+  expect_silent_exit(*host, 0);
+}
+
+TEST_F(HostProcessTest, FatalErrorsAfterTheHandshakeWriteNothing) {
+  struct Case {
+    const char* label;
+    std::string bytes;  // sent after the handshake, with the challenge as "@"
+  };
+  const std::string status_command = R"({"v":1,"type":"command","requestId":")" +
+                                     std::string(32, 'f') + R"(","agentChallenge":"@",)"
+                                     R"("command":{"type":"status"}})";
+  std::string oversized = status_command;
+  oversized.insert(oversized.size() - 2, R"(,"pad":")" + std::string(32769, 'p') + "\"");
+  const Case cases[] = {
+      {"unknown member", browser_peer::encode_frame(R"({"v":1,"type":"command","requestId":")" +
+                                                    std::string(32, 'f') +
+                                                    R"(","agentChallenge":"@","command":{"type":"pause","paused":true,"x":1}})")},
+      {"length 0", std::string(4, '\0')},
+      {"length 32769", browser_peer::encode_frame(oversized).substr(0, 4)},
+      {"a second hello", browser_peer::encode_frame(hello_payload())},
+      {"not JSON", browser_peer::encode_frame("status please")},
+      {"input ends inside the length", std::string(2, '\x10')},
+      {"input ends inside the payload", browser_peer::encode_frame(status_command).substr(0, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto host = start();
+    const std::string challenge = handshake(*host);
+    std::string bytes = c.bytes;
+    if (const std::size_t at = bytes.find("\"@\""); at != std::string::npos) {
+      bytes = browser_peer::encode_frame(
+          std::string(bytes.substr(4)).replace(at - 4, 3, json_text(challenge)));
+    }
+    host->send_bytes(bytes);
+    expect_silent_exit(*host, 1);
+  }
+}
+
+TEST_F(HostProcessTest, WritesTheSessionNotificationBelowLocalAppData) {
+  const auto host = start();
+  const std::string challenge = handshake(*host);
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const std::string expires_at = std::to_string(now_ms + 120'000);
+  const std::string request_id(32, '7');
+  EXPECT_EQ(ask(*host, challenge, request_id,
+                R"({"type":"session-notification","sessionId":")" + std::string(testing::SESSION_ID) +
+                    R"(","requesterName":"Ann \"Ops\"","expiresAt":)" + expires_at + "}"),
+            success(request_id));
+  expect_silent_exit(*host, 0);
+
+  std::ifstream file(config_folder_ / "vscode-session-notification.json", std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  const std::regex expected(R"(\{"schemaVersion":1,"sessionId":")" + std::string(testing::SESSION_ID) +
+                            R"(","requesterName":"Ann \\"Ops\\"","expiresAt":)" + expires_at +
+                            R"(,"createdAt":([0-9]+)\})");
+  std::smatch match;
+  const std::string text = content.str();
+  ASSERT_TRUE(std::regex_match(text, match, expected)) << text;
+  EXPECT_LE(std::stoll(match[1]) - now_ms, 60'000) << "createdAt is the time of writing";
+}
+
+}  // namespace
+}  // namespace tandomar
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  tandomar::HostUnderTest& host = tandomar::host_under_test();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const auto take = [&](std::string_view flag, std::string& into) {
+      if (argument.starts_with(flag)) into = std::string(argument.substr(flag.size()));
+    };
+    take("--host=", host.program);
+    take("--wine-harness=", host.wine_harness);
+    take("--wine-state=", host.wine_state);
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,82 @@
+#ifndef TANDOMAR_TOOLS_BROWSER_PEER_HOST_PROCESS_H_
+#define TANDOMAR_TOOLS_BROWSER_PEER_HOST_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The browser's side of a native messaging connection, on Linux: starts the
+// host as a child process with pipes on its three standard streams, writes
+// frames to it and reads its frames back.
+namespace tandomar::browser_peer {
+
+// How to start the host: the program and its arguments, and the
+// environment changes to make (a value of nullopt removes the variable).
+struct LaunchCommand {
+  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+};
+
+// The Linux build of the host, given LOCALAPPDATA (or none) and arguments.
+LaunchCommand linux_host(const std::string& program, const std::optional<std::string>& local_app_data,
+                         const std::vector<std::string>& arguments);
+
+// The Windows build of the host under Wine, through our Wine harness script.
+LaunchCommand wine_host(const std::string& harness, const std::string& state_dir,
+                        const std::string& exe, const std::optional<std::string>& local_app_data,
+                        const std::vector<std::string>& arguments);
+
+// A frame as the browser writes it: 4-byte little-endian length, payload.
+std::string encode_frame(std::string_view payload);
+
+class HostProcess {
+ public:
+  // Starts the host; nullopt if it could not be started.
+  static std::unique_ptr<HostProcess> start(const LaunchCommand& command);
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // Writes raw bytes to the host's standard input; false once it is closed.
+  bool send_bytes(std::string_view bytes);
+  bool send_frame(std::string_view payload) { return send_bytes(encode_frame(payload)); }
+  // Closes the host's standard input: the end of the connection.
+  void close_input();
+
+  // The next frame the host wrote, or nullopt when its output ended or
+  // nothing complete arrived in time.
+  std::optional<std::string> receive_frame(std::chrono::milliseconds timeout);
+
+  // Waits for the host to exit and collects the rest of its output; returns
+  // its exit status, or nullopt if it did not end in time (it is then
+  // killed).
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+
+  // Bytes of standard output not yet taken as frames, and all of standard
+  // error; complete once the process has exited.
+  const std::string& unread_output() const { return output_; }
+  const std::string& error_output() const { return errors_; }
+
+ private:
+  HostProcess(pid_t pid, int input, int output, int errors);
+  // Reads whatever is available from stdout and stderr, waiting until
+  // `deadline` for anything at all. Returns false when both have ended.
+  bool pump(std::chrono::steady_clock::time_point deadline);
+
+  pid_t pid_;
+  int input_fd_;
+  int output_fd_;
+  int error_fd_;
+  std::string output_;
+  std::string errors_;
+  std::optional<int> exit_status_;
+};
+
+}  // namespace tandomar::browser_peer
+
+#endif  // TANDOMAR_TOOLS_BROWSER_PEER_HOST_PROCESS_H_
