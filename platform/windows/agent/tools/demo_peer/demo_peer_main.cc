@@ -1,0 +1,182 @@
+// A small stand-in for the browser: it starts the host the way a browser
+// starts a native messaging host (caller origin as the first argument,
+// LOCALAPPDATA pointing at a folder with a valid configuration), runs the
+// handshake, sends a few commands and prints every frame both ways.
+//
+//   tandomar-demo-peer --local-app-data DIR --host PROGRAM
+//   tandomar-demo-peer --local-app-data DIR --wine HARNESS STATE_DIR EXE
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "browser_peer/host_process.h"
+#include "native_host/trusted_web_origin.h"
+
+namespace {
+
+using tandomar::browser_peer::HostProcess;
+using tandomar::browser_peer::LaunchCommand;
+
+constexpr char EXTENSION_ID[] = "kgjfgplpablkjnlkjmjdecgdpfankdle";
+constexpr char DEVICE_ID[] = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+constexpr std::chrono::seconds REPLY_TIMEOUT(30);
+
+std::string extension_origin() { return std::string("chrome-extension://") + EXTENSION_ID; }
+
+void write_demo_configuration(const std::filesystem::path& local_app_data) {
+  const std::filesystem::path folder = local_app_data / "Tandomar Dedarud" / "native-host";
+  std::filesystem::create_directories(folder);
+  nlohmann::ordered_json config = {
+      {"allowedExtensionIds", {EXTENSION_ID}},
+      {"targetDeviceId", DEVICE_ID},
+      {"targetIdentityFingerprint", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA"},
+      {"deviceName", "Demo workstation"}};
+  std::ofstream(folder / "native-host-config.json") << config.dump(2) << "\n";
+  std::cout << "Configuration in " << (folder / "native-host-config.json").string() << ":\n"
+            << config.dump(2) << "\n\n";
+}
+
+void print_frame(const char* direction, const std::string& payload) {
+  std::cout << "---- " << direction << " (" << payload.size() << " bytes)\n";
+  const nlohmann::ordered_json json =
+      nlohmann::ordered_json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    std::cout << payload << "\n\n";  // not JSON: as it is
+  } else {
+    std::cout << json.dump(2) << "\n\n";
+  }
+}
+
+class Conversation {
+ public:
+  explicit Conversation(HostProcess& host) : host_(host) {}
+
+  bool send(const nlohmann::ordered_json& message) { return send_raw(message.dump()); }
+
+  bool send_raw(const std::string& payload) {
+    print_frame("browser -> host", payload);
+    return host_.send_frame(payload);
+  }
+
+  nlohmann::json receive() {
+    const std::optional<std::string> payload = host_.receive_frame(REPLY_TIMEOUT);
+    if (!payload) {
+      std::cout << "---- host -> browser: nothing\n\n";
+      return nullptr;
+    }
+    print_frame("host -> browser", *payload);
+    return nlohmann::json::parse(*payload);
+  }
+
+ private:
+  HostProcess& host_;
+};
+
+nlohmann::ordered_json command(const std::string& request_id, const std::string& challenge,
+                               nlohmann::ordered_json body) {
+  return {{"v", 1}, {"type", "command"}, {"requestId", request_id}, {"agentChallenge", challenge},
+          {"command", std::move(body)}};
+}
+
+std::uint64_t now_ms() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+int converse(HostProcess& host, const std::filesystem::path& local_app_data) {
+  Conversation talk(host);
+  talk.send({{"v", 1}, {"type", "hello"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
+             {"extensionOrigin", extension_origin()},
+             {"trustedWebOrigin", std::string(tandomar::native_host::TRUSTED_WEB_ORIGIN)},
+             {"extensionChallenge", "5d41402abc4b2a76b9719d911017c592"}});
+  const nlohmann::json ack = talk.receive();
+  if (!ack.is_object()) return 1;
+  const std::string challenge = ack["agentChallenge"];
+
+  talk.send({{"v", 1}, {"type", "challenge-ack"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
+             {"agentChallenge", challenge}});
+  talk.receive();
+
+  talk.send(command("a1000000000000000000000000000001", challenge, {{"type", "status"}}));
+  talk.receive();
+  talk.send(command("a1000000000000000000000000000002", challenge, {{"type", "diagnostics"}}));
+  talk.receive();
+  talk.send(command("a1000000000000000000000000000003", challenge,
+                    {{"type", "session-notification"},
+                     {"sessionId", "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d7e6f"},
+                     {"requesterName", "Ada from the help desk"},
+                     {"expiresAt", now_ms() + 120000}}));
+  talk.receive();
+  const std::filesystem::path note =
+      local_app_data / "Tandomar Dedarud" / "native-host" / "vscode-session-notification.json";
+  std::ifstream note_file(note);
+  std::stringstream note_text;
+  note_text << note_file.rdbuf();
+  std::cout << "The host wrote " << note.string() << ":\n" << note_text.str() << "\n\n";
+
+  std::cout << "A request with a malformed identifier is answered with an error:\n\n";
+  talk.send(command("NOT-A-REQUEST-ID", challenge, {{"type", "status"}}));
+  talk.receive();
+
+  std::cout << "A message that breaks the schema ends the connection without a reply:\n\n";
+  talk.send_raw(command("a1000000000000000000000000000004", challenge,
+                        {{"type", "pause"}, {"paused", true}, {"unexpected", 1}})
+                    .dump());
+  talk.receive();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<std::filesystem::path> local_app_data;
+  std::optional<std::string> host_program;
+  std::vector<std::string> wine;  // harness, state folder, exe
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--local-app-data" && i + 1 < args.size()) {
+      local_app_data = std::filesystem::absolute(args[++i]);
+    } else if (args[i] == "--host" && i + 1 < args.size()) {
+      host_program = args[++i];
+    } else if (args[i] == "--wine" && i + 3 < args.size()) {
+      wine.assign(args.begin() + static_cast<long>(i) + 1, args.begin() + static_cast<long>(i) + 4);
+      i += 3;
+    }
+  }
+  if (!local_app_data || (!host_program && wine.empty())) {
+    std::cerr << "usage: tandomar-demo-peer --local-app-data DIR (--host PROGRAM | --wine HARNESS "
+                 "STATE_DIR EXE)\n";
+    return 2;
+  }
+  const std::vector<std::string> host_arguments = {extension_origin() + "/"};
+  const LaunchCommand launch =
+      host_program ? tandomar::browser_peer::linux_host(*host_program, local_app_data->string(),
+                                                         host_arguments)
+                   : tandomar::browser_peer::wine_host(wine[0], wine[1], wine[2],
+                                                       local_app_data->string(), host_arguments);
+
+  write_demo_configuration(*local_app_data);
+  std::cout << "Starting the host: ";
+  for (const std::string& part : launch.argv) std::cout << part << ' ';
+  std::cout << "\n\n";
+  const std::unique_ptr<HostProcess> host = HostProcess::start(launch);
+  if (!host) {
+    std::cerr << "could not start the host\n";
+    return 1;
+  }
+  const int outcome = converse(*host, *local_app_data);
+  host->close_input();
+  const std::optional<int> status = host->wait_for_exit(std::chrono::seconds(30));
+  std::cout << "The host exited with status " << (status ? std::to_string(*status) : "?")
+            << (status == 1 ? " (a fatal error: nothing was written)" : "") << ".\n";
+  if (!host->error_output().empty()) std::cout << "Standard error:\n" << host->error_output() << "\n";
+  return outcome == 0 && status == 1 ? 0 : 1;
+}

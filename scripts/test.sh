@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the Linux, sanitizer and Windows builds,
+# and runs every test: unit tests and process tests of the Linux build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then unit tests,
+# process tests of the Linux build and of the Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --all
+
+TANDOMAR_WINDOWS_DEPS="$(scripts/build-windows-deps.sh | tail -n 1)"
+export TANDOMAR_WINDOWS_DEPS
+cmake --preset windows
+cmake --build --preset windows
+windows_exe="$PWD/build/windows/bin/tandomar-native-host.exe"
+if x86_64-w64-mingw32-objdump -p "$windows_exe" | grep "DLL Name" |
+    grep -viE ' (kernel32|advapi32|bcrypt|msvcrt|shell32|user32|gdi32)\.dll$'; then
+  echo "the Windows build depends on a DLL that Windows does not ship" >&2
+  exit 1
+fi
+
+cmake --preset linux-asan
+cmake --build --preset linux-asan
+ctest --preset linux-asan
+
+cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe"
+cmake --build --preset linux-debug
+ctest --preset linux-debug
