@@ -163,7 +163,7 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
   const std::string origin(testing::CALLER_ORIGIN);
   struct Case {
     const char* label;
-    std::optional<std::string> config;  // nullopt: no file
+    std::optional<std::string> config;  // nullopt: no file; "/": a folder
     bool local_app_data_set;
     std::vector<std::string> arguments;
   };
@@ -172,6 +172,7 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
   const Case cases[] = {
       {"LOCALAPPDATA unset", testing::valid_config_json(), false, {origin}},
       {"no configuration file", std::nullopt, true, {origin}},
+      {"a folder in place of the file", "/", true, {origin}},
       {"empty configuration", "", true, {origin}},
       {"unknown configuration member", unknown_member, true, {origin}},
       {"no caller origin", testing::valid_config_json(), true, {}},
@@ -181,7 +182,11 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove(config_folder_ / "native-host-config.json");
-    if (c.config) write_config(*c.config);
+    if (c.config == "/") {
+      std::filesystem::create_directory(config_folder_ / "native-host-config.json");
+    } else if (c.config) {
+      write_config(*c.config);
+    }
     const auto host = launch(
         c.local_app_data_set ? std::optional(local_app_data_.string()) : std::nullopt, c.arguments);
     host->send_frame(hello_payload());
