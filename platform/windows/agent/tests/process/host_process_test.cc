@@ -273,6 +273,15 @@ TEST_F(HostProcessTest, FatalErrorsAfterTheHandshakeWriteNothing) {
   }
 }
 
+TEST_F(HostProcessTest, AClosedStandardOutputIsAFatalErrorNotASignal) {
+  const auto host = start();
+  host->close_output();
+  host->send_frame(hello_payload());
+  host->close_input();
+  EXPECT_EQ(host->wait_for_exit(REPLY_TIMEOUT), 1);
+  EXPECT_EQ(host->error_output(), "");
+}
+
 TEST_F(HostProcessTest, WritesTheSessionNotificationBelowLocalAppData) {
   const auto host = start();
   const std::string challenge = handshake(*host);

@@ -151,6 +151,8 @@ bool HostProcess::send_bytes(std::string_view bytes) {
 
 void HostProcess::close_input() { close_if_open(input_fd_); }
 
+void HostProcess::close_output() { close_if_open(output_fd_); }
+
 bool HostProcess::pump(Clock::time_point deadline) {
   pollfd fds[2] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
   if (output_fd_ < 0 && error_fd_ < 0) return false;

@@ -47,6 +47,8 @@ class HostProcess {
   bool send_frame(std::string_view payload) { return send_bytes(encode_frame(payload)); }
   // Closes the host's standard input: the end of the connection.
   void close_input();
+  // Stops reading the host's standard output, as a browser that went away.
+  void close_output();
 
   // The next frame the host wrote, or nullopt when its output ended or
   // nothing complete arrived in time.
