@@ -11,10 +11,7 @@ namespace {
 
 using namespace native_protocol;
 
-constexpr std::uint64_t MILLISECONDS_PER_SECOND = 1000;
-
-// Everything a route needs: the state, the services and the clock reading
-// taken for this command.
+// Everything a route needs: the host state and the system services.
 struct Route {
   HostState& state;
   os::ProcessServices& services;

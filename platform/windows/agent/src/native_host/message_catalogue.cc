@@ -2,29 +2,6 @@
 
 namespace tandomar::native_host {
 
-std::string_view fatal_error_text(FatalErrorKind kind) {
-  switch (kind) {
-    case FatalErrorKind::LocalAppDataUnavailable: return "LOCALAPPDATA is unavailable";
-    case FatalErrorKind::OperatingSystem: return "operating-system error";
-    case FatalErrorKind::ConfigurationSizeInvalid:
-      return "native host configuration size is invalid";
-    case FatalErrorKind::ConfigurationSchemaInvalid:
-      return "native host configuration schema is invalid";
-    case FatalErrorKind::ConfigurationValidationFailed:
-      return "native host configuration validation failed";
-    case FatalErrorKind::CallerOriginMissing: return "native host caller origin is missing";
-    case FatalErrorKind::CallerOriginNotAllowed: return "native host caller origin is not allowed";
-    case FatalErrorKind::FramingOrSchemaFailed: return "native message framing or schema failed";
-    case FatalErrorKind::HandshakeSequenceFailed: return "native handshake sequence failed";
-    case FatalErrorKind::FreshnessHelloFailed: return "native freshness hello failed";
-    case FatalErrorKind::RandomGenerationFailed: return "Windows random generation failed";
-    case FatalErrorKind::ResponseSerializationFailed:
-      return "native response serialization failed";
-    case FatalErrorKind::ResponseSizeInvalid: return "native response size is invalid";
-  }
-  return "operating-system error";
-}
-
 std::string_view command_error_text(CommandError error) {
   switch (error) {
     case CommandError::RequestIdInvalidOrReplayed:

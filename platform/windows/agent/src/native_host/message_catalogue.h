@@ -11,20 +11,22 @@
 // its fixed sentence and the host goes on serving.
 namespace tandomar::native_host {
 
+// Fatal errors are never written, so their texts live here only as the
+// meaning of each kind.
 enum class FatalErrorKind : std::uint8_t {
-  LocalAppDataUnavailable,
-  OperatingSystem,  // carries the operating-system error
-  ConfigurationSizeInvalid,
-  ConfigurationSchemaInvalid,
-  ConfigurationValidationFailed,
-  CallerOriginMissing,
-  CallerOriginNotAllowed,
-  FramingOrSchemaFailed,
-  HandshakeSequenceFailed,
-  FreshnessHelloFailed,
-  RandomGenerationFailed,
-  ResponseSerializationFailed,
-  ResponseSizeInvalid,
+  LocalAppDataUnavailable,        // "LOCALAPPDATA is unavailable"
+  OperatingSystem,                // carries the operating-system error
+  ConfigurationSizeInvalid,       // "native host configuration size is invalid"
+  ConfigurationSchemaInvalid,     // "native host configuration schema is invalid"
+  ConfigurationValidationFailed,  // "native host configuration validation failed"
+  CallerOriginMissing,            // "native host caller origin is missing"
+  CallerOriginNotAllowed,         // "native host caller origin is not allowed"
+  FramingOrSchemaFailed,          // "native message framing or schema failed"
+  HandshakeSequenceFailed,        // "native handshake sequence failed"
+  FreshnessHelloFailed,           // "native freshness hello failed"
+  RandomGenerationFailed,         // "Windows random generation failed"
+  ResponseSerializationFailed,    // "native response serialization failed"
+  ResponseSizeInvalid,            // "native response size is invalid"
 };
 
 struct FatalError {
@@ -36,9 +38,6 @@ inline FatalError fatal(FatalErrorKind kind) { return FatalError{kind, {}}; }
 inline FatalError fatal_os_error(os::OsError error) {
   return FatalError{FatalErrorKind::OperatingSystem, error};
 }
-
-// The internal text of a fatal error, for tests and debugging only.
-std::string_view fatal_error_text(FatalErrorKind kind);
 
 enum class CommandError : std::uint8_t {
   RequestIdInvalidOrReplayed,

@@ -93,7 +93,7 @@ class MainLoop {
   void apply_lease() {
     const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services_.wall_clock);
     check_lease(state_.session,
-                now_ms ? *now_ms / 1000 : std::numeric_limits<std::uint64_t>::max());
+                now_ms ? *now_ms / MILLISECONDS_PER_SECOND : std::numeric_limits<std::uint64_t>::max());
   }
 
   Result<void, FatalError> handle_message(IncomingMessage message) {
@@ -106,12 +106,7 @@ class MainLoop {
   Result<void, FatalError> handle(const native_protocol::HelloMessage& hello) {
     const Result<native_protocol::HelloAckMessage, FatalError> ack =
         answer_hello(hello, state_.config, state_.caller_origin, services_.random);
-    if (!ack) {
-      if (ack.error().kind == FatalErrorKind::FreshnessHelloFailed) {
-        return end_session_and_fail(ack.error());
-      }
-      return fail(ack.error());
-    }
+    if (!ack) return end_session_and_fail(ack.error());
     if (Result<void, FatalError> written = write(*ack); !written) return written;
     handshake_ = AwaitingChallengeAck{hello.request_id, ack->agent_challenge};
     return {};

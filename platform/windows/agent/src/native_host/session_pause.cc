@@ -3,8 +3,7 @@
 namespace tandomar::native_host {
 namespace {
 
-// The same flag is written (and input released again) even when it does
-// not change, so that a repeated pause always leaves nothing held.
+// The flag is written even when it does not change.
 void change_pause(ActiveSession& session, bool paused) { session.gate.paused = paused; }
 
 }  // namespace

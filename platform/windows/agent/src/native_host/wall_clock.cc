@@ -5,8 +5,9 @@
 namespace tandomar::native_host {
 namespace {
 
-constexpr std::int64_t UNIX_EPOCH_AS_FILE_TIME = 116444736000000000;
-constexpr std::int64_t FILE_TIME_TICKS_PER_SECOND = 10'000'000;
+using os::FILE_TIME_TICKS_PER_SECOND;
+using os::UNIX_EPOCH_AS_FILE_TIME;
+
 constexpr std::int64_t NANOSECONDS_PER_FILE_TIME_TICK = 100;
 
 }  // namespace
@@ -19,7 +20,7 @@ CommandError command_error_for(ClockError error) {
 Result<std::uint64_t, ClockError> unix_milliseconds(std::uint64_t seconds,
                                                     std::uint32_t nanoseconds) {
   const unsigned __int128 milliseconds =
-      static_cast<unsigned __int128>(seconds) * 1000 + nanoseconds / 1'000'000;
+      static_cast<unsigned __int128>(seconds) * MILLISECONDS_PER_SECOND + nanoseconds / 1'000'000;
   if (milliseconds > std::numeric_limits<std::uint64_t>::max()) {
     return fail(ClockError::OutsideBound);
   }

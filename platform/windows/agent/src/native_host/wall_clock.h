@@ -9,6 +9,8 @@
 
 namespace tandomar::native_host {
 
+inline constexpr std::uint64_t MILLISECONDS_PER_SECOND = 1000;
+
 enum class ClockError : std::uint8_t {
   BeforeUnixEpoch,  // the system time lies before 1970
   OutsideBound,     // milliseconds since 1970 do not fit in 64 bits

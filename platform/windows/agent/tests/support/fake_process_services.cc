@@ -7,7 +7,8 @@
 namespace tandomar::testing {
 
 void FakeWallClock::set_unix_milliseconds(std::uint64_t ms) {
-  file_time = 116444736000000000 + static_cast<std::int64_t>(ms) * 10'000;
+  file_time = os::UNIX_EPOCH_AS_FILE_TIME +
+              static_cast<std::int64_t>(ms) * (os::FILE_TIME_TICKS_PER_SECOND / 1000);
 }
 
 Result<void, os::OsError> FakeRandomSource::fill(std::span<unsigned char> buffer) {

@@ -5,13 +5,6 @@
 #include "os/posix/posix_process_services.h"
 
 namespace tandomar::os {
-namespace {
-
-// 1970-01-01 as a Windows file time.
-constexpr __int128 UNIX_EPOCH_AS_FILE_TIME = 116444736000000000;
-constexpr __int128 FILE_TIME_TICKS_PER_SECOND = 10'000'000;
-
-}  // namespace
 
 std::int64_t PosixWallClock::now_file_time() {
   timespec now{};
