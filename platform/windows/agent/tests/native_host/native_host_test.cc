@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "native_host/trusted_web_origin.h"
+#include "browser_peer/host_process.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
 
 namespace tandomar::native_host {
 namespace {
 
-using testing::native_frame;
+using browser_peer::encode_frame;
 
 constexpr char CONFIG_PATH[] = "/home/user/Tandomar Dedarud/native-host/native-host-config.json";
 const std::string HELLO_ID(32, '1');
@@ -18,7 +19,7 @@ const std::string CHALLENGE(32, '2');
 const std::string AGENT_CHALLENGE = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
 
 std::string hello(std::string_view extension_id = testing::EXTENSION_ID) {
-  return native_frame(R"({"v":1,"type":"hello","requestId":")" + HELLO_ID +
+  return encode_frame(R"({"v":1,"type":"hello","requestId":")" + HELLO_ID +
                       R"(","extensionOrigin":"chrome-extension://)" +
                       std::string(extension_id) + R"(","trustedWebOrigin":")" +
                       std::string(TRUSTED_WEB_ORIGIN) + R"(","extensionChallenge":")" +
@@ -26,12 +27,12 @@ std::string hello(std::string_view extension_id = testing::EXTENSION_ID) {
 }
 
 std::string challenge_ack() {
-  return native_frame(R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
+  return encode_frame(R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
                       R"(","agentChallenge":")" + AGENT_CHALLENGE + R"("})");
 }
 
 std::string command(const std::string& request_id, const std::string& body) {
-  return native_frame(R"({"v":1,"type":"command","requestId":")" + request_id +
+  return encode_frame(R"({"v":1,"type":"command","requestId":")" + request_id +
                       R"(","agentChallenge":")" + AGENT_CHALLENGE + R"(","command":)" + body + "}");
 }
 

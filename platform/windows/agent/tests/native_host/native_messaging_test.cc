@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "browser_peer/host_process.h"
 #include "support/fake_process_services.h"
 
 namespace tandomar::native_host {
 namespace {
 
-using testing::native_frame;
+using browser_peer::encode_frame;
 using testing::ScriptedInput;
 
 const std::string STATUS_COMMAND =
@@ -34,7 +35,7 @@ Kind read_one(std::string bytes) {
 }
 
 TEST(ReadNativeMessageTest, FramesAndTheirBoundaries) {
-  const std::string frame = native_frame(STATUS_COMMAND);
+  const std::string frame = encode_frame(STATUS_COMMAND);
   struct Case {
     const char* label;
     std::string bytes;
@@ -48,14 +49,14 @@ TEST(ReadNativeMessageTest, FramesAndTheirBoundaries) {
       {"payload cut short", frame.substr(0, frame.size() - 1), Kind::Failure},
       {"whole frame", frame, Kind::Message},
       {"length 0", std::string(4, '\0'), Kind::Failure},
-      {"32768 bytes", native_frame(status_command_of_size(32768)), Kind::Message},
-      {"32769 bytes", native_frame(status_command_of_size(32769)), Kind::Failure},
+      {"32768 bytes", encode_frame(status_command_of_size(32768)), Kind::Message},
+      {"32769 bytes", encode_frame(status_command_of_size(32769)), Kind::Failure},
       {"length 2^32-1 with no payload", "\xff\xff\xff\xff", Kind::Failure},
-      {"trailing white space", native_frame(STATUS_COMMAND + " \t\r\n"), Kind::Message},
-      {"trailing text", native_frame(STATUS_COMMAND + " x"), Kind::Failure},
-      {"two values", native_frame(STATUS_COMMAND + "{}"), Kind::Failure},
-      {"not a message", native_frame(R"({"type":"ping"})"), Kind::Failure},
-      {"not JSON", native_frame("hello"), Kind::Failure},
+      {"trailing white space", encode_frame(STATUS_COMMAND + " \t\r\n"), Kind::Message},
+      {"trailing text", encode_frame(STATUS_COMMAND + " x"), Kind::Failure},
+      {"two values", encode_frame(STATUS_COMMAND + "{}"), Kind::Failure},
+      {"not a message", encode_frame(R"({"type":"ping"})"), Kind::Failure},
+      {"not JSON", encode_frame("hello"), Kind::Failure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -73,7 +74,7 @@ TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
   const std::string first = STATUS_COMMAND;
   std::string second = STATUS_COMMAND;
   second.replace(second.find("\"r\""), 3, "\"s\"");
-  ScriptedInput input(native_frame(first) + native_frame(second), /*chunk=*/1000);
+  ScriptedInput input(encode_frame(first) + encode_frame(second), /*chunk=*/1000);
   auto [sender, receiver] = make_channel<ReaderEvent>();
   run_reader(input, std::move(sender));
 
@@ -91,7 +92,7 @@ TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
 }
 
 TEST(ReaderThreadTest, StopsAfterAFailure) {
-  ScriptedInput input(native_frame("[]") + native_frame(STATUS_COMMAND));
+  ScriptedInput input(encode_frame("[]") + encode_frame(STATUS_COMMAND));
   auto [sender, receiver] = make_channel<ReaderEvent>();
   run_reader(input, std::move(sender));
   EXPECT_EQ(kind_of(*receiver.try_receive()), Kind::Failure);
@@ -106,7 +107,7 @@ TEST(WriteNativeMessageTest, WritesALittleEndianLengthAndThePayload) {
   testing::RecordingOutput output;
   ASSERT_TRUE(write_native_message(output, native_protocol::ReadyMessage{"r", "c"}));
   const std::string payload = R"({"v":1,"type":"ready","requestId":"r","agentChallenge":"c"})";
-  EXPECT_EQ(output.written, native_frame(payload));
+  EXPECT_EQ(output.written, encode_frame(payload));
 }
 
 TEST(WriteNativeMessageTest, WritesNothingForAnOversizedOrUnencodableMessage) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "browser_peer/host_process.h"
+
 namespace tandomar::testing {
 
 void FakeWallClock::set_unix_milliseconds(std::uint64_t ms) {
@@ -85,26 +87,13 @@ os::ProcessServices FakeProcessServices::services() {
                              files,      standard_input,  standard_output, threads};
 }
 
-std::string native_frame(std::string_view payload) {
-  std::string frame;
-  const auto length = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) frame += static_cast<char>((length >> (8 * i)) & 0xFF);
-  frame += payload;
-  return frame;
-}
-
 std::vector<std::string> split_native_frames(std::string_view bytes) {
+  std::string rest(bytes);
   std::vector<std::string> payloads;
-  while (!bytes.empty()) {
-    EXPECT_GE(bytes.size(), 4u) << "partial frame length";
-    if (bytes.size() < 4) break;
-    std::uint32_t length = 0;
-    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(bytes[i]);
-    EXPECT_GE(bytes.size() - 4, length) << "partial frame payload";
-    if (bytes.size() - 4 < length) break;
-    payloads.emplace_back(bytes.substr(4, length));
-    bytes.remove_prefix(4 + length);
+  while (std::optional<std::string> payload = browser_peer::take_frame(rest)) {
+    payloads.push_back(std::move(*payload));
   }
+  EXPECT_EQ(rest, "") << "partial frame at the end";
   return payloads;
 }
 

@@ -116,8 +116,6 @@ struct FakeProcessServices {
   os::ProcessServices services();
 };
 
-// A frame as the browser writes it: 4-byte little-endian length, payload.
-std::string native_frame(std::string_view payload);
 // Splits recorded output into payloads; a trailing partial frame fails the
 // test.
 std::vector<std::string> split_native_frames(std::string_view bytes);

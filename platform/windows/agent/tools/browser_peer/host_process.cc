@@ -81,10 +81,25 @@ std::string encode_frame(std::string_view payload) {
   return frame;
 }
 
+std::optional<std::string> take_frame(std::string& bytes) {
+  if (bytes.size() < 4) return std::nullopt;
+  std::uint32_t length = 0;
+  for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(bytes[i]);
+  if (bytes.size() - 4 < length) return std::nullopt;
+  std::string payload = bytes.substr(4, length);
+  bytes.erase(0, 4 + length);
+  return payload;
+}
+
 std::unique_ptr<HostProcess> HostProcess::start(const LaunchCommand& command) {
-  int input[2], output[2], errors[2];
-  if (pipe2(input, O_CLOEXEC) != 0) return nullptr;
-  if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) return nullptr;
+  int input[2] = {-1, -1}, output[2] = {-1, -1}, errors[2] = {-1, -1};
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 ||
+      pipe2(errors, O_CLOEXEC) != 0) {
+    for (int* fd : {&input[0], &input[1], &output[0], &output[1], &errors[0], &errors[1]}) {
+      close_if_open(*fd);
+    }
+    return nullptr;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -176,15 +191,7 @@ bool HostProcess::pump(Clock::time_point deadline) {
 std::optional<std::string> HostProcess::receive_frame(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    if (output_.size() >= 4) {
-      std::uint32_t length = 0;
-      for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(output_[i]);
-      if (output_.size() - 4 >= length) {
-        std::string payload = output_.substr(4, length);
-        output_.erase(0, 4 + length);
-        return payload;
-      }
-    }
+    if (std::optional<std::string> payload = take_frame(output_)) return payload;
     if (output_fd_ < 0 || Clock::now() >= deadline) return std::nullopt;
     pump(deadline);
   }

@@ -33,6 +33,9 @@ LaunchCommand wine_host(const std::string& harness, const std::string& state_dir
 
 // A frame as the browser writes it: 4-byte little-endian length, payload.
 std::string encode_frame(std::string_view payload);
+// Removes the first complete frame from `bytes` and returns its payload, or
+// nullopt (leaving `bytes` alone) while the frame is still incomplete.
+std::optional<std::string> take_frame(std::string& bytes);
 
 class HostProcess {
  public:
