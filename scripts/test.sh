@@ -23,6 +23,7 @@ cmake --preset linux-asan
 cmake --build --preset linux-asan
 ctest --preset linux-asan
 
-cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe"
+cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe" \
+  -DTANDOMAR_WINDOWS_TEST_PROGRAMS_DIR="$PWD/build/windows/bin"
 cmake --build --preset linux-debug
 ctest --preset linux-debug

@@ -197,6 +197,21 @@ std::optional<std::string> HostProcess::receive_frame(std::chrono::milliseconds 
   }
 }
 
+std::optional<std::string> HostProcess::receive_line(std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    const std::size_t end = output_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = output_.substr(0, end);
+      output_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (output_fd_ < 0 || Clock::now() >= deadline) return std::nullopt;
+    pump(deadline);
+  }
+}
+
 std::optional<int> HostProcess::wait_for_exit(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   while ((output_fd_ >= 0 || error_fd_ >= 0) && Clock::now() < deadline) pump(deadline);

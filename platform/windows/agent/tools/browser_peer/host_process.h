@@ -56,6 +56,10 @@ class HostProcess {
   // The next frame the host wrote, or nullopt when its output ended or
   // nothing complete arrived in time.
   std::optional<std::string> receive_frame(std::chrono::milliseconds timeout);
+  // The next line of text the program wrote, without its line ending (LF or
+  // CR LF), or nullopt when its output ended or no whole line came in time.
+  // For our own Windows test programs, which talk in lines.
+  std::optional<std::string> receive_line(std::chrono::milliseconds timeout);
 
   // Waits for the host to exit and collects the rest of its output; returns
   // its exit status, or nullopt if it did not end in time (it is then
