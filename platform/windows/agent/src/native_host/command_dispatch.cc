@@ -4,6 +4,7 @@
 #include "native_host/host_status.h"
 #include "native_host/session_notification.h"
 #include "native_host/session_pause.h"
+#include "native_host/session_start.h"
 #include "native_host/wall_clock.h"
 
 namespace tandomar::native_host {
@@ -28,12 +29,8 @@ struct Route {
     return {};
   }
 
-  Result<void, CommandError> operator()(const SessionStartCommand&) const {
-    const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.wall_clock);
-    if (!now_ms) return fail(command_error_for(now_ms.error()));
-    // No ticket verifier is built into this host yet, so no ticket can be
-    // trusted and every session start is refused.
-    return fail(CommandError::TicketOrKeyInvalid);
+  Result<void, CommandError> operator()(const SessionStartCommand& command) const {
+    return handle_session_start(state, services, command);
   }
 
   Result<void, CommandError> operator()(const ControlCommand& command) const {

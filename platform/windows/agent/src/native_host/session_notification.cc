@@ -1,9 +1,8 @@
 #include "native_host/session_notification.h"
 
-#include <limits>
-
 #include <nlohmann/json.hpp>
 
+#include "common/saturating.h"
 #include "native_host/host_paths.h"
 #include "native_host/wall_clock.h"
 #include "native_protocol/display_text.h"
@@ -11,12 +10,6 @@
 
 namespace tandomar::native_host {
 namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b
-             ? std::numeric_limits<std::uint64_t>::max()
-             : a + b;
-}
 
 bool is_valid_note(const native_protocol::SessionNotificationCommand& note,
                    std::uint64_t now_ms) {

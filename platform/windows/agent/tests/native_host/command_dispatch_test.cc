@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "native_host/control_command.h"
+#include "native_host/host_config.h"
 #include "native_host/host_status.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/message_encoder.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
+#include "support/ticket_fixtures.h"
 
 namespace tandomar::native_host {
 namespace {
@@ -153,10 +155,36 @@ TEST_F(CommandDispatchTest, ControlChecksSizeBeforeSession) {
   EXPECT_EQ(run(other), "The control message does not match the active session.");
 }
 
-TEST_F(CommandDispatchTest, SessionStartIsRefusedWithoutATicketVerifier) {
-  EXPECT_EQ(run(SessionStartCommand{}),
+TEST_F(CommandDispatchTest, SessionStartAnswersWithItsTicketsVerdict) {
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
+  state_.validated = *validate_host_config(state_.config);
+  const auto request = [](auto change) {
+    SessionStartCommand command = testing::valid_session_start_request();
+    change(command);
+    return command;
+  };
+  const std::pair<SessionStartCommand, const char*> cases[] = {
+      {request([](SessionStartCommand& c) { c.ticket_key.algorithm = "ED25519"; }),
+       "The native session request is invalid or expired."},
+      {request([](SessionStartCommand& c) { c.signed_ticket = "AAAA"; }),
+       "The signed session ticket or verification key is invalid or expired."},
+      {request([](SessionStartCommand& c) { c.permissions = {PermissionName::ViewScreen}; }),
+       "The page permissions do not match the signed ticket."},
+      // Verified; the session itself cannot start in this build yet.
+      {request([](SessionStartCommand&) {}), "The active session gate is unavailable."},
+  };
+  for (const auto& [command, text] : cases) {
+    EXPECT_EQ(run(command), text);
+    EXPECT_FALSE(state_.session);
+  }
+}
+
+TEST_F(CommandDispatchTest, SessionStartVerifiesAgainstThisDevice) {
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
+  state_.validated = *validate_host_config(state_.config);
+  state_.validated.target_identity_fingerprint[0] ^= 1;
+  EXPECT_EQ(run(testing::valid_session_start_request()),
             "The signed session ticket or verification key is invalid or expired.");
-  EXPECT_FALSE(state_.session);
 }
 
 TEST_F(CommandDispatchTest, ARejectedRequestIdDoesNotRunTheCommand) {

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
+#include "support/ticket_fixtures.h"
 
 namespace tandomar {
 namespace {
@@ -153,6 +155,39 @@ class HostProcessTest : public ::testing::Test {
   std::filesystem::path local_app_data_;
   std::filesystem::path config_folder_;
 };
+
+// A session-start body for `request`, as the extension writes it.
+std::string session_start_body(const native_protocol::SessionStartCommand& request) {
+  std::string permissions;
+  for (const auto permission : request.permissions) {
+    permissions += (permissions.empty() ? "" : ",") + json_text(native_protocol::permission_wire_name(permission));
+  }
+  return R"({"type":"session-start","sessionId":)" + json_text(request.session_id) +
+         R"(,"requesterName":)" + json_text(request.requester_name) + R"(,"permissions":[)" + permissions +
+         R"(],"leaseExpiresAt":)" + std::to_string(request.lease_expires_at) +
+         R"(,"signedTicket":)" + json_text(request.signed_ticket) + R"(,"ticketKey":{"keyId":)" +
+         json_text(request.ticket_key.key_id) + R"(,"algorithm":)" + json_text(request.ticket_key.algorithm) +
+         R"(,"publicKey":)" + json_text(request.ticket_key.public_key) + R"(,"encoding":)" +
+         json_text(request.ticket_key.encoding) + "}}";
+}
+
+// A request with a ticket issued just now by the real clock, since the
+// host reads its own; `tamper` may change the ticket bytes before signing.
+native_protocol::SessionStartCommand current_session_start(
+    const std::function<void(std::string&)>& tamper = [](std::string&) {}) {
+  const auto now_ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count());
+  session_ticket::SessionTicket ticket = testing::valid_session_ticket();
+  ticket.set_issued_at_unix_s(now_ms / 1000 - 5);
+  ticket.set_expires_at_unix_s(now_ms / 1000 + 115);
+  std::string ticket_bytes = ticket.SerializeAsString();
+  tamper(ticket_bytes);
+  native_protocol::SessionStartCommand request = testing::session_start_request(ticket_issuer::base64url(
+      ticket_issuer::signed_ticket_bytes(ticket_bytes, testing::ticket_signing_key().sign(ticket_bytes))));
+  request.lease_expires_at = now_ms + 300'000;
+  return request;
+}
 
 TEST_F(HostProcessTest, InputClosedBeforeAnyByteEndsWithStatusZero) {
   const auto host = start();
@@ -306,6 +341,36 @@ TEST_F(HostProcessTest, WritesTheSessionNotificationBelowLocalAppData) {
   const std::string text = content.str();
   ASSERT_TRUE(std::regex_match(text, match, expected)) << text;
   EXPECT_LE(std::stoll(match[1]) - now_ms, 60'000) << "createdAt is the time of writing";
+}
+
+TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
+  const auto host = start();
+  const std::string challenge = handshake(*host);
+  const auto changed = [](auto change) {
+    native_protocol::SessionStartCommand request = current_session_start();
+    change(request);
+    return request;
+  };
+  const std::pair<native_protocol::SessionStartCommand, std::string> cases[] = {
+      {changed([](auto& r) { r.requester_name = "   "; }), "The native session request is invalid or expired."},
+      {changed([](auto& r) { r.signed_ticket.back() ^= 1; }),
+       "The signed session ticket or verification key is invalid or expired."},
+      // The decoder meets a string that is not UTF-8; the host still
+      // writes nothing on standard error.
+      {current_session_start([](std::string& ticket) { ticket[ticket.find("primary")] = '\xFF'; }),
+       "The signed session ticket or verification key is invalid or expired."},
+      {changed([](auto& r) { r.ticket_key.public_key.pop_back(); }),
+       "The signed session ticket or verification key is invalid or expired."},
+      {changed([](auto& r) { r.permissions.pop_back(); }), "The page permissions do not match the signed ticket."},
+      // Verified: the session itself cannot start in this build yet.
+      {current_session_start(), "The active session gate is unavailable."},
+  };
+  char id = 'a';
+  for (const auto& [request, text] : cases) {
+    const std::string request_id(32, id++);
+    EXPECT_EQ(ask(*host, challenge, request_id, session_start_body(request)), failure(request_id, text));
+  }
+  expect_silent_exit(*host, 0);
 }
 
 }  // namespace

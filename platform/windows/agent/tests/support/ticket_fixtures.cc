@@ -1,0 +1,95 @@
+#include "support/ticket_fixtures.h"
+
+#include "native_protocol/text_encodings.h"
+#include "support/host_fixtures.h"
+
+namespace tandomar::testing {
+namespace {
+
+std::string counting_bytes(int first, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>(first + i);
+  return bytes;
+}
+
+std::string uuid_bytes(std::string_view text) {
+  const native_protocol::Uuid uuid = *native_protocol::parse_uuid_text(text);
+  return std::string(uuid.begin(), uuid.end());
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> array_of(std::string_view bytes) {
+  std::array<std::uint8_t, N> out{};
+  std::copy_n(bytes.begin(), N, out.begin());
+  return out;
+}
+
+}  // namespace
+
+const ticket_issuer::SigningKey& ticket_signing_key() {
+  static const ticket_issuer::SigningKey key =
+      ticket_issuer::SigningKey::from_seed(array_of<32>(counting_bytes(0x70, 32)));
+  return key;
+}
+
+session_ticket::SessionTicket valid_session_ticket() {
+  session_ticket::SessionTicket ticket;
+  ticket.set_session_id(uuid_bytes(SESSION_ID));
+  ticket.mutable_requester()->set_device_id(uuid_bytes(REQUESTER_DEVICE_ID));
+  ticket.mutable_requester()->set_identity_key_fingerprint_sha256(counting_bytes(0x40, 32));
+  ticket.mutable_target()->set_device_id(uuid_bytes(DEVICE_ID));
+  // DEVICE_FINGERPRINT is the bytes 0x01..0x20.
+  ticket.mutable_target()->set_identity_key_fingerprint_sha256(counting_bytes(0x01, 32));
+  ticket.set_role(session_ticket::TICKET_ROLE_CONTROLLER);
+  ticket.add_permissions(session_ticket::VIEW_SCREEN);
+  ticket.add_permissions(session_ticket::SEND_POINTER);
+  ticket.add_entitlements("remote-control");
+  ticket.set_display_id("primary");
+  ticket.set_approval_mode(session_ticket::APPROVAL_MODE_LOCAL_USER);
+  ticket.set_issued_at_unix_s(TICKET_NOW_S - 10);
+  ticket.set_expires_at_unix_s(TICKET_NOW_S + 110);
+  ticket.set_nonce(counting_bytes(0xA0, 32));
+  ticket.set_protocol_major(1);
+  ticket.set_signing_key_id(std::string(TICKET_KEY_ID));
+  ticket.set_requester_dtls_fingerprint_sha256(counting_bytes(0x10, 32));
+  ticket.set_target_dtls_fingerprint_sha256(counting_bytes(0x30, 32));
+  return ticket;
+}
+
+session_ticket::TicketExpectations valid_ticket_expectations() {
+  const session_ticket::SessionTicket ticket = valid_session_ticket();
+  return {array_of<16>(ticket.session_id()),
+          array_of<16>(ticket.requester().device_id()),
+          array_of<16>(ticket.target().device_id()),
+          array_of<32>(ticket.requester().identity_key_fingerprint_sha256()),
+          array_of<32>(ticket.target().identity_key_fingerprint_sha256()),
+          TICKET_NOW_S,
+          session_ticket::SUPPORTED_PROTOCOL_MAJOR};
+}
+
+native_protocol::SessionStartCommand session_start_request(std::string signed_ticket) {
+  native_protocol::SessionStartCommand request;
+  request.session_id = std::string(SESSION_ID);
+  request.requester_name = "Remote helper";
+  request.permissions = {native_protocol::PermissionName::ViewScreen,
+                         native_protocol::PermissionName::SendPointer};
+  request.lease_expires_at = TICKET_NOW_MS + 300'000;
+  request.signed_ticket = std::move(signed_ticket);
+  request.ticket_key.key_id = std::string(TICKET_KEY_ID);
+  request.ticket_key.algorithm = "Ed25519";
+  request.ticket_key.public_key = native_protocol::encode_base64url(ticket_signing_key().public_key());
+  request.ticket_key.encoding = "raw-base64url";
+  return request;
+}
+
+native_protocol::SessionStartCommand valid_session_start_request() {
+  return session_start_request(ticket_issuer::issue_signed_ticket(valid_session_ticket(), ticket_signing_key()));
+}
+
+std::string bytes_of(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+}  // namespace tandomar::testing

@@ -1,0 +1,44 @@
+#ifndef TANDOMAR_TESTS_SUPPORT_TICKET_FIXTURES_H_
+#define TANDOMAR_TESTS_SUPPORT_TICKET_FIXTURES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "native_protocol/messages.h"
+#include "session_ticket/session_ticket.pb.h"
+#include "session_ticket/ticket_validation.h"
+#include "ticket_issuer/ticket_signer.h"
+
+// A valid session ticket for the device of host_fixtures.h, the key that
+// signs it and the session-start request that carries it.
+namespace tandomar::testing {
+
+// The clock of the ticket tests: 2026-12-12 12:00:00.250 UTC.
+inline constexpr std::uint64_t TICKET_NOW_MS = 1'796'212'800'250;
+inline constexpr std::uint64_t TICKET_NOW_S = TICKET_NOW_MS / 1000;
+inline constexpr std::string_view REQUESTER_DEVICE_ID = "3b0f7c1e-9a2d-4e5f-8b6c-7d8e9f0a1b2c";
+inline constexpr std::string_view TICKET_KEY_ID = "issuer-2026-12";
+
+// The same key pair every time.
+const ticket_issuer::SigningKey& ticket_signing_key();
+
+// Issued 10 s before TICKET_NOW_S, living 120 s, granting VIEW_SCREEN and
+// SEND_POINTER for SESSION_ID, from REQUESTER_DEVICE_ID to DEVICE_ID.
+session_ticket::SessionTicket valid_session_ticket();
+
+// What the host expects of that ticket at TICKET_NOW_S.
+session_ticket::TicketExpectations valid_ticket_expectations();
+
+// A session-start request for SESSION_ID carrying `signed_ticket`, signed
+// by ticket_signing_key(), with a lease ending 300 s after TICKET_NOW_MS.
+native_protocol::SessionStartCommand session_start_request(std::string signed_ticket);
+// The same, carrying valid_session_ticket().
+native_protocol::SessionStartCommand valid_session_start_request();
+
+// Bytes from a list of byte values, for hand-written encodings.
+std::string bytes_of(std::initializer_list<int> values);
+
+}  // namespace tandomar::testing
+
+#endif  // TANDOMAR_TESTS_SUPPORT_TICKET_FIXTURES_H_
