@@ -5,6 +5,7 @@
 #include "browser_peer/host_process.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stdlib.h>
 
 #include <chrono>
@@ -30,10 +31,12 @@ const std::string EXTENSION_CHALLENGE = "ffeeddccbbaa99887766554433221100";
 
 // The host program this run drives, from the command line:
 //   --host=PROGRAM [--wine-harness=SCRIPT --wine-state=FOLDER]
+//   [--ticket-tool=PROGRAM]
 struct HostUnderTest {
   std::string program;
   std::string wine_harness;  // empty: run the program directly
   std::string wine_state;
+  std::string ticket_tool;  // the Linux build of tandomar-ticket
 };
 
 HostUnderTest& host_under_test() {
@@ -373,6 +376,42 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   expect_silent_exit(*host, 0);
 }
 
+// What the ticket tool prints is what a session-start request needs.
+TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
+  const std::string tool = host_under_test().ticket_tool;
+  ASSERT_FALSE(tool.empty()) << "usage: --ticket-tool=PROGRAM";
+  const std::filesystem::path key_file = local_app_data_ / "signing-key";
+  const auto tool_process = HostProcess::start(
+      {{tool, "--key-file", key_file.string(), "--key-id", "demo-key", "--requester-device",
+        std::string(testing::REQUESTER_DEVICE_ID), "--requester-fingerprint",
+        "QEFCQ0RFRkdISUpLTE1OT1BRUlNUVVZXWFlaW1xdXl8", "--target-device", std::string(testing::DEVICE_ID),
+        "--target-fingerprint", std::string(testing::DEVICE_FINGERPRINT), "--permissions",
+        "VIEW_SCREEN,SEND_POINTER,SEND_KEYBOARD", "--entitlement", "remote-control"},
+       {}});
+  ASSERT_NE(tool_process, nullptr);
+  tool_process->close_input();
+  ASSERT_EQ(tool_process->wait_for_exit(REPLY_TIMEOUT), 0) << tool_process->error_output();
+  const nlohmann::json minted = nlohmann::json::parse(tool_process->unread_output());
+  EXPECT_TRUE(std::filesystem::exists(key_file)) << "a new key is kept for the next ticket";
+
+  native_protocol::SessionStartCommand request = testing::session_start_request(minted["signedTicket"]);
+  request.session_id = minted["sessionId"];
+  request.permissions = {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer,
+                         native_protocol::PermissionName::SendKeyboard};
+  request.ticket_key.key_id = minted["ticketKey"]["keyId"];
+  request.ticket_key.public_key = minted["ticketKey"]["publicKey"];
+  request.lease_expires_at = current_session_start().lease_expires_at;
+  EXPECT_EQ(minted["ticketKey"]["algorithm"], "Ed25519");
+  EXPECT_EQ(minted["ticketKey"]["encoding"], "raw-base64url");
+
+  const auto host = start();
+  const std::string challenge = handshake(*host);
+  const std::string request_id(32, 'e');
+  EXPECT_EQ(ask(*host, challenge, request_id, session_start_body(request)),
+            failure(request_id, "The active session gate is unavailable."));
+  expect_silent_exit(*host, 0);
+}
+
 }  // namespace
 }  // namespace tandomar
 
@@ -387,6 +426,7 @@ int main(int argc, char** argv) {
     take("--host=", host.program);
     take("--wine-harness=", host.wine_harness);
     take("--wine-state=", host.wine_state);
+    take("--ticket-tool=", host.ticket_tool);
   }
   return RUN_ALL_TESTS();
 }

@@ -18,6 +18,8 @@
 
 #include "browser_peer/host_process.h"
 #include "native_host/trusted_web_origin.h"
+#include "native_protocol/text_encodings.h"
+#include "ticket_issuer/ticket_signer.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using tandomar::browser_peer::LaunchCommand;
 
 constexpr char EXTENSION_ID[] = "kgjfgplpablkjnlkjmjdecgdpfankdle";
 constexpr char DEVICE_ID[] = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+constexpr char DEMO_SESSION_ID[] = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d7e6f";
 constexpr std::chrono::seconds REPLY_TIMEOUT(30);
 
 std::string extension_origin() { return std::string("chrome-extension://") + EXTENSION_ID; }
@@ -91,6 +94,53 @@ std::uint64_t now_ms() {
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
+std::string bytes_from(int first, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>(first + i);
+  return bytes;
+}
+
+std::string uuid_bytes(const char* text) {
+  const auto uuid = *tandomar::native_protocol::parse_uuid_text(text);
+  return std::string(uuid.begin(), uuid.end());
+}
+
+// A session-start command carrying a ticket that the web service would
+// issue for this device, signed with a key made up for the demo.
+nlohmann::ordered_json session_start(const nlohmann::ordered_json& permissions) {
+  using namespace tandomar;
+  static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::generate();
+  const std::uint64_t now_s = now_ms() / 1000;
+  session_ticket::SessionTicket ticket;
+  ticket.set_session_id(uuid_bytes(DEMO_SESSION_ID));
+  ticket.mutable_requester()->set_device_id(uuid_bytes("3b0f7c1e-9a2d-4e5f-8b6c-7d8e9f0a1b2c"));
+  ticket.mutable_requester()->set_identity_key_fingerprint_sha256(bytes_from(0x40, 32));
+  ticket.mutable_target()->set_device_id(uuid_bytes(DEVICE_ID));
+  ticket.mutable_target()->set_identity_key_fingerprint_sha256(bytes_from(0x01, 32));
+  ticket.set_role(session_ticket::TICKET_ROLE_CONTROLLER);
+  ticket.add_permissions(session_ticket::VIEW_SCREEN);
+  ticket.add_permissions(session_ticket::SEND_POINTER);
+  ticket.set_approval_mode(session_ticket::APPROVAL_MODE_LOCAL_USER);
+  ticket.set_issued_at_unix_s(now_s);
+  ticket.set_expires_at_unix_s(now_s + 120);
+  ticket.set_nonce(bytes_from(0xA0, 32));
+  ticket.set_protocol_major(1);
+  ticket.set_signing_key_id("demo-key");
+  ticket.set_requester_dtls_fingerprint_sha256(bytes_from(0x10, 32));
+  ticket.set_target_dtls_fingerprint_sha256(bytes_from(0x30, 32));
+  return {{"type", "session-start"},
+          {"sessionId", DEMO_SESSION_ID},
+          {"requesterName", "Ada from the help desk"},
+          {"permissions", permissions},
+          {"leaseExpiresAt", now_ms() + 300000},
+          {"signedTicket", ticket_issuer::issue_signed_ticket(ticket, key)},
+          {"ticketKey",
+           {{"keyId", "demo-key"},
+            {"algorithm", "Ed25519"},
+            {"publicKey", native_protocol::encode_base64url(key.public_key())},
+            {"encoding", "raw-base64url"}}}};
+}
+
 int converse(HostProcess& host, const std::filesystem::path& local_app_data) {
   Conversation talk(host);
   talk.send({{"v", 1}, {"type", "hello"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
@@ -111,7 +161,7 @@ int converse(HostProcess& host, const std::filesystem::path& local_app_data) {
   talk.receive();
   talk.send(command("a1000000000000000000000000000003", challenge,
                     {{"type", "session-notification"},
-                     {"sessionId", "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d7e6f"},
+                     {"sessionId", DEMO_SESSION_ID},
                      {"requesterName", "Ada from the help desk"},
                      {"expiresAt", now_ms() + 120000}}));
   talk.receive();
@@ -122,12 +172,23 @@ int converse(HostProcess& host, const std::filesystem::path& local_app_data) {
   note_text << note_file.rdbuf();
   std::cout << "The host wrote " << note.string() << ":\n" << note_text.str() << "\n\n";
 
+  std::cout << "A session-start whose page asks for more than its signed ticket grants is refused:\n\n";
+  talk.send(command("a1000000000000000000000000000004", challenge,
+                    session_start({"VIEW_SCREEN", "SEND_POINTER", "SEND_KEYBOARD"})));
+  talk.receive();
+  std::cout << "With the matching permissions the ticket verifies. Starting the session itself\n"
+               "(local consent, the indicator, input) is not wired into this build yet, so no\n"
+               "session gate opens:\n\n";
+  talk.send(command("a1000000000000000000000000000005", challenge,
+                    session_start({"VIEW_SCREEN", "SEND_POINTER"})));
+  talk.receive();
+
   std::cout << "A request with a malformed identifier is answered with an error:\n\n";
   talk.send(command("NOT-A-REQUEST-ID", challenge, {{"type", "status"}}));
   talk.receive();
 
   std::cout << "A message that breaks the schema ends the connection without a reply:\n\n";
-  talk.send_raw(command("a1000000000000000000000000000004", challenge,
+  talk.send_raw(command("a1000000000000000000000000000006", challenge,
                         {{"type", "pause"}, {"paused", true}, {"unexpected", 1}})
                     .dump());
   talk.receive();

@@ -1,0 +1,225 @@
+// tandomar-ticket: mints signed session tickets, for integrators of the web
+// service, for the demo and for tests. Prints one JSON object with the
+// session id, the signedTicket text and the ticketKey record of a
+// session-start request.
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "native_protocol/permission_name.h"
+#include "native_protocol/text_encodings.h"
+#include "ticket_issuer/ticket_signer.h"
+
+namespace {
+
+using namespace tandomar;
+using ticket_issuer::SigningKey;
+
+constexpr const char* USAGE = R"(usage: tandomar-ticket --key-file PATH --key-id ID
+         --requester-device UUID --requester-fingerprint B64URL
+         --target-device UUID --target-fingerprint B64URL [options]
+
+Mints a signed session ticket and prints
+  {"sessionId":..., "signedTicket":..., "ticketKey":{...}}
+ready to go into a session-start request.
+
+  --key-file PATH        the Ed25519 signing key: its 32-byte seed in base64url;
+                         a new random key is written there if the file is absent
+  --key-id ID            the key's identifier (1 to 64 printable ASCII bytes)
+  --requester-device UUID, --target-device UUID
+                         the devices' UUIDs (lowercase text form)
+  --requester-fingerprint B64URL, --target-fingerprint B64URL
+                         SHA-256 fingerprints of the devices' identity keys
+                         (the target's is targetIdentityFingerprint of the
+                         host's configuration)
+  --session-id UUID      default: a new random UUID
+  --permissions LIST     comma-separated, ascending, e.g. VIEW_SCREEN,SEND_POINTER
+                         (default VIEW_SCREEN)
+  --issued-at SECONDS    Unix seconds (default: now)
+  --lifetime SECONDS     default 120, the most the host accepts
+  --display-id TEXT      default empty
+  --entitlement NAME     repeatable; the host wants them strictly ascending
+  --role N               1 to 3 (default 2)
+  --approval-mode N      1 or 2 (default 1)
+  --nonce B64URL, --requester-dtls-fingerprint B64URL,
+  --target-dtls-fingerprint B64URL
+                         32 bytes each (default: random)
+)";
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "tandomar-ticket: %s\n\n%s", message.c_str(), USAGE);
+  std::exit(2);
+}
+
+struct Options {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> entitlements;
+
+  std::optional<std::string> get(const std::string& name) const {
+    const auto found = values.find(name);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+  std::string required(const std::string& name) const {
+    if (auto value = get(name)) return *value;
+    usage_error("--" + name + " is required");
+  }
+};
+
+Options parse_options(int argc, char** argv) {
+  static const char* const KNOWN[] = {
+      "key-file",     "key-id",       "requester-device", "requester-fingerprint", "target-device",
+      "target-fingerprint", "session-id", "permissions", "issued-at", "lifetime", "display-id",
+      "entitlement",  "role",         "approval-mode",    "nonce", "requester-dtls-fingerprint",
+      "target-dtls-fingerprint"};
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    }
+    if (argument.rfind("--", 0) != 0 || i + 1 >= argc) usage_error("unexpected argument " + argument);
+    const std::string name = argument.substr(2);
+    if (std::find(std::begin(KNOWN), std::end(KNOWN), name) == std::end(KNOWN)) {
+      usage_error("unknown option " + argument);
+    }
+    const std::string value = argv[++i];
+    if (name == "entitlement") {
+      options.entitlements.push_back(value);
+    } else if (!options.values.emplace(name, value).second) {
+      usage_error(argument + " given twice");
+    }
+  }
+  return options;
+}
+
+std::string bytes_text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string uuid_bytes(const std::string& text, const std::string& option) {
+  const auto uuid = native_protocol::parse_uuid_text(text);
+  if (!uuid) usage_error("--" + option + " is not a lowercase UUID: " + text);
+  return std::string(uuid->begin(), uuid->end());
+}
+
+std::string random_bytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  randombytes_buf(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// 32 bytes given in base64url, or random ones.
+std::string thirty_two_bytes(const Options& options, const std::string& option, bool random_by_default) {
+  const std::optional<std::string> text = random_by_default ? options.get(option) : options.required(option);
+  if (!text) return random_bytes(32);
+  const auto bytes = native_protocol::decode_base64url(*text, 32);
+  if (!bytes || bytes->size() != 32) usage_error("--" + option + " must be 32 bytes in unpadded base64url");
+  return bytes_text(*bytes);
+}
+
+std::uint64_t number(const Options& options, const std::string& option, std::uint64_t fallback) {
+  const std::optional<std::string> text = options.get(option);
+  if (!text) return fallback;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
+  if (text->empty() || *end != '\0' || (*text)[0] == '-') usage_error("--" + option + " must be a number");
+  return value;
+}
+
+std::string new_session_id() {
+  native_protocol::Uuid uuid{};
+  randombytes_buf(uuid.data(), uuid.size());
+  uuid[6] = static_cast<std::uint8_t>((uuid[6] & 0x0F) | 0x40);  // version 4
+  uuid[8] = static_cast<std::uint8_t>((uuid[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return native_protocol::format_uuid_text(uuid);
+}
+
+SigningKey load_or_create_key(const std::string& path) {
+  std::ifstream existing(path);
+  if (existing) {
+    std::string text;
+    existing >> text;
+    const auto seed = native_protocol::decode_base64url(text, 32);
+    if (!seed || seed->size() != 32) usage_error(path + " does not hold a 32-byte base64url key seed");
+    std::array<std::uint8_t, 32> bytes{};
+    std::copy(seed->begin(), seed->end(), bytes.begin());
+    return SigningKey::from_seed(bytes);
+  }
+  // The seed is the private key: readable by its owner only, and never
+  // written over an existing file.
+  SigningKey key = SigningKey::generate();
+  const std::string text = native_protocol::encode_base64url(key.seed()) + "\n";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  if (!written) usage_error("cannot write the new key to " + path);
+  return key;
+}
+
+void add_permissions(session_ticket::SessionTicket& ticket, const std::string& list) {
+  std::stringstream names(list);
+  std::string name;
+  while (std::getline(names, name, ',')) {
+    const auto permission = native_protocol::permission_from_wire_name(name);
+    if (!permission) usage_error("unknown permission " + name);
+    ticket.add_permissions(static_cast<session_ticket::TicketPermission>(static_cast<int>(*permission) + 1));
+  }
+}
+
+session_ticket::SessionTicket build_ticket(const Options& options, const std::string& session_id) {
+  session_ticket::SessionTicket ticket;
+  ticket.set_session_id(uuid_bytes(session_id, "session-id"));
+  ticket.mutable_requester()->set_device_id(uuid_bytes(options.required("requester-device"), "requester-device"));
+  ticket.mutable_requester()->set_identity_key_fingerprint_sha256(
+      thirty_two_bytes(options, "requester-fingerprint", false));
+  ticket.mutable_target()->set_device_id(uuid_bytes(options.required("target-device"), "target-device"));
+  ticket.mutable_target()->set_identity_key_fingerprint_sha256(thirty_two_bytes(options, "target-fingerprint", false));
+  ticket.set_role(static_cast<session_ticket::TicketRole>(number(options, "role", 2)));
+  add_permissions(ticket, options.get("permissions").value_or("VIEW_SCREEN"));
+  for (const std::string& entitlement : options.entitlements) ticket.add_entitlements(entitlement);
+  ticket.set_display_id(options.get("display-id").value_or(""));
+  ticket.set_approval_mode(static_cast<session_ticket::ApprovalMode>(number(options, "approval-mode", 1)));
+  const std::uint64_t issued = number(options, "issued-at", static_cast<std::uint64_t>(std::time(nullptr)));
+  ticket.set_issued_at_unix_s(issued);
+  ticket.set_expires_at_unix_s(issued + number(options, "lifetime", 120));
+  ticket.set_nonce(thirty_two_bytes(options, "nonce", true));
+  ticket.set_protocol_major(1);
+  ticket.set_signing_key_id(options.required("key-id"));
+  ticket.set_requester_dtls_fingerprint_sha256(thirty_two_bytes(options, "requester-dtls-fingerprint", true));
+  ticket.set_target_dtls_fingerprint_sha256(thirty_two_bytes(options, "target-dtls-fingerprint", true));
+  return ticket;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) return 1;
+  const Options options = parse_options(argc, argv);
+  const std::string session_id = options.get("session-id").value_or(new_session_id());
+  const session_ticket::SessionTicket ticket = build_ticket(options, session_id);
+  const SigningKey key = load_or_create_key(options.required("key-file"));
+  const nlohmann::ordered_json output = {
+      {"sessionId", session_id},
+      {"signedTicket", ticket_issuer::issue_signed_ticket(ticket, key)},
+      {"ticketKey",
+       {{"keyId", ticket.signing_key_id()},
+        {"algorithm", "Ed25519"},
+        {"publicKey", native_protocol::encode_base64url(key.public_key())},
+        {"encoding", "raw-base64url"}}},
+  };
+  std::puts(output.dump().c_str());
+  return 0;
+}
