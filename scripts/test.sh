@@ -14,7 +14,7 @@ cmake --preset windows
 cmake --build --preset windows
 windows_exe="$PWD/build/windows/bin/tandomar-native-host.exe"
 if x86_64-w64-mingw32-objdump -p "$windows_exe" | grep "DLL Name" |
-    grep -viE ' (kernel32|advapi32|bcrypt|msvcrt|shell32|user32|gdi32)\.dll$'; then
+    grep -viE ' (kernel32|advapi32|bcrypt|msvcrt|shell32|user32|gdi32|shcore)\.dll$'; then
   echo "the Windows build depends on a DLL that Windows does not ship" >&2
   exit 1
 fi

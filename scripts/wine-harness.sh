@@ -14,6 +14,9 @@
 # WINE_HARNESS_TEMPLATE=DIR (optional): a ready prefix is kept in DIR and
 # copied into new STATE_DIRs, which is much faster than building one.
 #
+# WINE_HARNESS_SCREEN=WIDTHxHEIGHTxDEPTH (optional): the Xvfb screen that
+# `setup` starts, 1920x1080x24 unless given. A running Xvfb keeps its size.
+#
 # Every background process gets /dev/null or a log file as stdio: a caller
 # reading our output through a pipe (ctest, the C++ harness) must see EOF
 # when this script ends, and Wine hands a process's stderr on to everything
@@ -27,7 +30,7 @@ readonly WINE_FONT_DIR=/usr/share/wine/fonts
 readonly WINE_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d'
 # Bump when the prefix preparation below changes, so old prefixes get rebuilt.
 readonly PREFIX_LAYOUT=1
-readonly SCREEN='1920x1080x24'
+readonly SCREEN="${WINE_HARNESS_SCREEN:-1920x1080x24}"
 
 # 125 keeps our own failures apart from the exit codes of the programs we run.
 die() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace tandomar::os {
 
 // Windows text is UTF-16 that may hold unpaired surrogates; the host works in
@@ -12,6 +14,10 @@ namespace tandomar::os {
 // survives the round trip unchanged.
 std::string wtf8_from_wide(std::wstring_view wide);
 std::wstring wide_from_wtf8(std::string_view text);
+
+// Strict UTF-16 to UTF-8, for names that must be real text: an unpaired
+// surrogate fails, and the error says which unit and where.
+Result<std::string, std::string> utf8_from_wide(std::wstring_view wide);
 
 }  // namespace tandomar::os
 

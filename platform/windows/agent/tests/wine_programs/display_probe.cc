@@ -1,0 +1,44 @@
+// Enumerates the displays as a session start does and prints what it found:
+// one line per monitor, fields as NAME=VALUE separated by tabs, or one line
+// "error<TAB>TEXT"; then "end".
+
+#include <cstdio>
+#include <string>
+
+#include "input/display_enumeration.h"
+#include "os/display_api.h"
+
+namespace {
+
+void print_line(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+std::string record_line(const tandomar::input::DisplayRecord& d) {
+  return "display\tname=" + d.name + "\tdevice_name=" + d.device_name +
+         "\tfriendly_name=" + d.friendly_name + "\tleft=" + std::to_string(d.left) +
+         "\ttop=" + std::to_string(d.top) + "\twidth=" + std::to_string(d.width) +
+         "\theight=" + std::to_string(d.height) + "\trotation=" + number(d.rotation) +
+         "\tscale=" + number(d.scale) + "\trefresh_rate=" + number(d.refresh_rate) +
+         "\tprimary=" + (d.primary ? "1" : "0");
+}
+
+}  // namespace
+
+int main() {
+  auto displays = tandomar::input::enumerate_displays(tandomar::os::system_display_api());
+  if (displays) {
+    for (const auto& display : *displays) print_line(record_line(display));
+  } else {
+    print_line("error\t" + tandomar::input::display_error_text(displays.error()));
+  }
+  print_line("end");
+  return 0;
+}
