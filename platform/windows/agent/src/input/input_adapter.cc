@@ -1,0 +1,174 @@
+#include "input/input_adapter.h"
+
+#include <array>
+#include <utility>
+
+#include "input/key_mapping.h"
+
+namespace tandomar::input {
+namespace {
+
+constexpr std::uint32_t MOUSE_MOVE_ABSOLUTE = 0x8001;  // MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE
+constexpr std::uint32_t MOUSE_WHEEL = 0x0800;          // MOUSEEVENTF_WHEEL
+constexpr std::uint32_t MOUSE_HWHEEL = 0x1000;         // MOUSEEVENTF_HWHEEL
+constexpr std::int64_t WHEEL_DELTA = 120;
+
+struct ButtonRecord {
+  std::uint32_t down_flags;
+  std::uint32_t up_flags;
+  std::uint32_t mouse_data;
+};
+
+// Indexed by button number - 1.
+constexpr std::array<ButtonRecord, 5> BUTTONS = {{
+    {0x0002, 0x0004, 0},  // left: MOUSEEVENTF_LEFTDOWN, LEFTUP
+    {0x0008, 0x0010, 0},  // right: MOUSEEVENTF_RIGHTDOWN, RIGHTUP
+    {0x0020, 0x0040, 0},  // middle: MOUSEEVENTF_MIDDLEDOWN, MIDDLEUP
+    {0x0080, 0x0100, 1},  // back: MOUSEEVENTF_XDOWN, XUP, XBUTTON1
+    {0x0080, 0x0100, 2},  // forward: MOUSEEVENTF_XDOWN, XUP, XBUTTON2
+}};
+
+Result<void, AdapterError> operation_failed(OperationFailure failure) {
+  return fail(AdapterError{OperationFailed{failure}});
+}
+
+Result<void, AdapterError> unsupported() { return fail(AdapterError{UnsupportedEvent{}}); }
+
+Result<void, AdapterError> lift(const Result<void, OperationFailure>& sent) {
+  if (!sent) return operation_failed(sent.error());
+  return {};
+}
+
+// The wheel's mouseData is a DWORD holding a signed count of 1/120 notches.
+// Validated scrolls stay far inside 32 bits; the cast keeps the low bits.
+std::uint32_t wheel_data(std::int64_t notches) {
+  return static_cast<std::uint32_t>(notches * WHEEL_DELTA);
+}
+
+}  // namespace
+
+std::string adapter_error_text(const AdapterError& error) {
+  if (std::holds_alternative<UnsupportedEvent>(error)) {
+    return "input event is unsupported by the Windows adapter";
+  }
+  return "Windows adapter operation failed: " +
+         std::string(operation_failure_text(std::get<OperationFailed>(error).failure));
+}
+
+Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord& display,
+                                                            os::InputInjection& injection) {
+  const std::optional<DisplayRect> rect = display_rect(display);
+  if (!rect) return fail(AdapterStartError::DisplayOutOfRange);
+  return InputAdapter(display, *rect, injection);
+}
+
+InputAdapter::InputAdapter(InputAdapter&& other) noexcept
+    : layer_(std::move(other.layer_)),
+      display_(other.display_),
+      rect_(other.rect_),
+      held_keys_(std::exchange(other.held_keys_, {})),
+      held_buttons_(std::exchange(other.held_buttons_, {})),
+      modifier_state_(std::exchange(other.modifier_state_, 0)) {}
+
+InputAdapter::~InputAdapter() { (void)release_all_input(); }
+
+Result<void, AdapterError> InputAdapter::apply_input_event(const InputEvent& event) {
+  if (const auto* move = std::get_if<PointerMove>(&event)) return move_pointer(*move);
+  if (const auto* button = std::get_if<PointerButton>(&event)) return apply_button(*button);
+  if (const auto* wheel = std::get_if<Scroll>(&event)) return apply_scroll(*wheel);
+  if (const auto* key = std::get_if<Key>(&event)) return apply_key(*key);
+  return unsupported();
+}
+
+Result<void, AdapterError> InputAdapter::release_all_input() {
+  const std::set<std::uint8_t> keys = std::exchange(held_keys_, {});
+  const std::set<std::uint8_t> buttons = std::exchange(held_buttons_, {});
+  Result<void, AdapterError> first;
+  const auto keep_first = [&first](Result<void, AdapterError> result) {
+    if (first && !result) first = std::move(result);
+  };
+  for (const std::uint8_t key : keys) keep_first(send_key(key, KeyDirection::Up));
+  for (const std::uint8_t button : buttons) {
+    const ButtonRecord& record = BUTTONS[button - 1];
+    keep_first(lift(layer_.send_mouse(0, 0, record.mouse_data, record.up_flags)));
+  }
+  modifier_state_ = 0;
+  return first;
+}
+
+Result<void, AdapterError> InputAdapter::move_pointer(const PointerMove& move) {
+  // Relative moves are never produced for this host.
+  if (move.mode != PointerMode::Absolute) return unsupported();
+  const Pixel pixel = pointer_pixel(rect_, move.x, move.y);
+  const os::ScreenSize screen = layer_.primary_screen_size();
+  const std::optional<std::int32_t> dx = absolute_coordinate(pixel.x, screen.width);
+  const std::optional<std::int32_t> dy = absolute_coordinate(pixel.y, screen.height);
+  if (!dx || !dy) return operation_failed(OperationFailure::UnusableScreenSize);
+  return lift(layer_.send_mouse(*dx, *dy, 0, MOUSE_MOVE_ABSOLUTE));
+}
+
+Result<void, AdapterError> InputAdapter::apply_button(const PointerButton& button) {
+  if (button.number < 1 || button.number > static_cast<int>(BUTTONS.size())) return unsupported();
+  const ButtonRecord& record = BUTTONS[button.number - 1];
+  if (button.pressed) {
+    held_buttons_.insert(button.number);
+    return lift(layer_.send_mouse(0, 0, record.mouse_data, record.down_flags));
+  }
+  // The up goes out even for a button we never pressed, so that the remote
+  // side can always let go of a button that is stuck down.
+  held_buttons_.erase(button.number);
+  return lift(layer_.send_mouse(0, 0, record.mouse_data, record.up_flags));
+}
+
+Result<void, AdapterError> InputAdapter::apply_scroll(const Scroll& wheel) {
+  // A positive vertical value scrolls toward the user: a negative delta.
+  if (wheel.vertical != 0) {
+    const Result<void, AdapterError> sent = lift(layer_.send_mouse(
+        0, 0, wheel_data(-static_cast<std::int64_t>(wheel.vertical)), MOUSE_WHEEL));
+    if (!sent) return sent;
+  }
+  if (wheel.horizontal != 0) {
+    return lift(layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), MOUSE_HWHEEL));
+  }
+  return {};
+}
+
+Result<void, AdapterError> InputAdapter::apply_key(const Key& key) {
+  // Looked up first so that an unsupported key sends nothing at all, not
+  // even its modifiers.
+  const KeyLookup lookup = key_for_usage(key.usage);
+  if (lookup.kind == KeyKind::NoKey) return unsupported();
+  const Result<void, AdapterError> synced = sync_modifiers(key.modifier_byte);
+  if (!synced) return synced;
+  modifier_state_ = key.modifier_byte;
+  // Modifier keys go up and down through the modifier byte alone.
+  if (lookup.kind == KeyKind::ModifierUsage) return {};
+  return send_key(lookup.virtual_key, key.down ? KeyDirection::Down : KeyDirection::Up);
+}
+
+Result<void, AdapterError> InputAdapter::sync_modifiers(std::uint8_t modifier_byte) {
+  for (int bit = 0; bit < MODIFIER_BIT_COUNT; ++bit) {
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
+    if ((modifier_state_ & mask) == (modifier_byte & mask)) continue;
+    const KeyDirection direction =
+        (modifier_byte & mask) != 0 ? KeyDirection::Down : KeyDirection::Up;
+    const Result<void, AdapterError> sent = send_key(modifier_bit_virtual_key(bit), direction);
+    // The state stays as it was; whatever went out before stays sent.
+    if (!sent) return sent;
+  }
+  return {};
+}
+
+// Held before the send, so that a key whose down failed halfway is still
+// released by the next release-all.
+Result<void, AdapterError> InputAdapter::send_key(std::uint8_t virtual_key,
+                                                  KeyDirection direction) {
+  if (direction == KeyDirection::Down) {
+    held_keys_.insert(virtual_key);
+  } else {
+    held_keys_.erase(virtual_key);
+  }
+  return lift(layer_.send_key(virtual_key, direction));
+}
+
+}  // namespace tandomar::input

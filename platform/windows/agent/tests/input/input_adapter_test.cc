@@ -1,0 +1,391 @@
+#include "input/input_adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "support/recording_input_injection.h"
+
+namespace tandomar::input {
+namespace {
+
+using testing::InjectedRecord;
+using testing::key_record;
+using testing::mouse_record;
+using testing::RecordingInputInjection;
+using Records = std::vector<InjectedRecord>;
+
+constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_LCONTROL = 0xA2, VK_LSHIFT = 0xA0,
+                        VK_MENU = 0x12, VK_LWIN = 0x5B, VK_RCONTROL = 0xA3, VK_RSHIFT = 0xA1;
+constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_SHIFT_LEFT = 0xE1,
+                       USAGE_SHIFT_RIGHT = 0xE5, USAGE_ALT_LEFT = 0xE2, USAGE_ALT_RIGHT = 0xE6,
+                       USAGE_META_LEFT = 0xE3, USAGE_CONTROL_RIGHT = 0xE4;
+constexpr std::uint32_t KEY_UP = 0x2, EXTENDED = 0x1;
+constexpr std::uint32_t WHEEL = 0x0800, HWHEEL = 0x1000, MOVE_ABSOLUTE = 0x8001;
+
+DisplayRecord display(std::int32_t left, std::int32_t top, std::uint32_t width,
+                      std::uint32_t height) {
+  DisplayRecord record;
+  record.name = record.device_name = "\\\\.\\DISPLAY1";
+  record.friendly_name = "Display1";
+  record.left = left;
+  record.top = top;
+  record.width = width;
+  record.height = height;
+  record.primary = true;
+  return record;
+}
+
+os::KeyboardRecord key_down(std::uint16_t vk, std::uint32_t flags = 0) {
+  return key_record(vk, 0, flags);
+}
+os::KeyboardRecord key_up(std::uint16_t vk, std::uint32_t flags = 0) {
+  return key_record(vk, 0, flags | KEY_UP);
+}
+os::MouseRecord button_record(std::uint32_t flags, std::uint32_t data = 0) {
+  return mouse_record(0, 0, data, flags);
+}
+
+const AdapterError NOT_ALL_SENT = OperationFailed{OperationFailure::NotAllSent};
+
+class InputAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start(display(0, 0, 1920, 1080)); }
+
+  void start(const DisplayRecord& record) {
+    adapter.reset();
+    Result<InputAdapter, AdapterStartError> started = start_input_adapter(record, injection);
+    ASSERT_TRUE(started);
+    adapter.emplace(std::move(started).value());
+  }
+
+  Result<void, AdapterError> apply(const InputEvent& event) {
+    return adapter->apply_input_event(event);
+  }
+
+  // The records sent since the last call.
+  Records take_sent() {
+    Records sent = injection.records_since(taken_);
+    taken_ = injection.records.size();
+    return sent;
+  }
+
+  // Release-all's records: the key ups in any order, then the button ups in
+  // any order.
+  void expect_releases(const Records& sent, const Records& keys, const Records& buttons) {
+    ASSERT_EQ(sent.size(), keys.size() + buttons.size());
+    const auto split = sent.begin() + static_cast<std::ptrdiff_t>(keys.size());
+    EXPECT_TRUE(std::is_permutation(sent.begin(), split, keys.begin(), keys.end()));
+    EXPECT_TRUE(std::is_permutation(split, sent.end(), buttons.begin(), buttons.end()));
+  }
+
+  RecordingInputInjection injection;
+  std::optional<InputAdapter> adapter;
+
+ private:
+  std::size_t taken_ = 0;
+};
+
+TEST_F(InputAdapterTest, PointerMovesLandOnTheDisplayPixel) {
+  const struct {
+    const char* label;
+    DisplayRecord display;
+    os::ScreenSize screen;
+    float x;
+    float y;
+    std::int32_t dx;
+    std::int32_t dy;
+  } cases[] = {
+      {"centre", display(0, 0, 1920, 1080), {1920, 1080}, 0.5f, 0.5f, 32785, 32798},
+      {"middle of the bottom row",
+       display(0, 0, 1920, 1080),
+       {1920, 1080},
+       0.5f,
+       1.0f,
+       32785,
+       65535},
+      {"top-left", display(0, 0, 1920, 1080), {1920, 1080}, 0.0f, 0.0f, 0, 0},
+      {"bottom-right", display(0, 0, 1920, 1080), {1920, 1080}, 1.0f, 1.0f, 65535, 65535},
+      {"display inside the screen, first pixel",
+       display(100, 50, 800, 600),
+       {1920, 1080},
+       0.0f,
+       0.0f,
+       3415,
+       3037},
+      {"display inside the screen, last pixel",
+       display(100, 50, 800, 600),
+       {1920, 1080},
+       1.0f,
+       1.0f,
+       30701,
+       39418},
+      {"left of the primary screen",
+       display(-1920, 0, 1920, 1080),
+       {1920, 1080},
+       0.5f,
+       0.0f,
+       -32785,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    start(c.display);
+    injection.screen = c.screen;
+    ASSERT_TRUE(apply(PointerMove{"", PointerMode::Absolute, c.x, c.y}));
+    EXPECT_EQ(take_sent(), (Records{mouse_record(c.dx, c.dy, 0, MOVE_ABSOLUTE)}));
+  }
+}
+
+TEST_F(InputAdapterTest, UnusableScreenSizesFailWithoutSending) {
+  const os::ScreenSize screens[] = {{1, 1080}, {1920, 1}, {0, 1080}, {1920, 0}, {1, 1}};
+  for (const os::ScreenSize& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    injection.screen = screen;
+    const Result<void, AdapterError> result =
+        apply(PointerMove{"", PointerMode::Absolute, 0.5f, 0.5f});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), AdapterError(OperationFailed{OperationFailure::UnusableScreenSize}));
+    EXPECT_EQ(take_sent(), Records{});
+  }
+}
+
+TEST_F(InputAdapterTest, UnsupportedEventsSendNothing) {
+  const InputEvent events[] = {
+      PointerMove{"", PointerMode::Relative, 0.5f, 0.5f},
+      PointerMove{"", static_cast<PointerMode>(7), 0.5f, 0.5f},
+      PointerButton{0, true},
+      PointerButton{6, true},
+      PointerButton{255, false},
+      Key{0x53, 0x01, true},  // Num Lock: a usage without a key, even with a modifier
+      Key{0x00, 0x00, false},
+      PauseInput{"remote", true},
+      Stop{"remote"},
+  };
+  for (const InputEvent& event : events) {
+    SCOPED_TRACE(event.index());
+    const Result<void, AdapterError> result = apply(event);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), AdapterError(UnsupportedEvent{}));
+    EXPECT_EQ(take_sent(), Records{});
+  }
+  ASSERT_TRUE(adapter->release_all_input());
+  EXPECT_EQ(take_sent(), Records{}) << "nothing was held";
+}
+
+TEST(InputAdapterErrorTest, Texts) {
+  EXPECT_EQ(adapter_error_text(UnsupportedEvent{}),
+            "input event is unsupported by the Windows adapter");
+  EXPECT_EQ(adapter_error_text(NOT_ALL_SENT),
+            "Windows adapter operation failed: not all input events were sent. they may have been "
+            "blocked by UIPI");
+  EXPECT_EQ(adapter_error_text(OperationFailed{OperationFailure::ScanCodeOutOfRange}),
+            "Windows adapter operation failed: result did not fit into u16");
+}
+
+TEST_F(InputAdapterTest, Buttons) {
+  const struct {
+    std::uint8_t number;
+    os::MouseRecord down;
+    os::MouseRecord up;
+  } cases[] = {
+      {1, button_record(0x0002), button_record(0x0004)},
+      {2, button_record(0x0008), button_record(0x0010)},
+      {3, button_record(0x0020), button_record(0x0040)},
+      {4, button_record(0x0080, 1), button_record(0x0100, 1)},
+      {5, button_record(0x0080, 2), button_record(0x0100, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.number));
+    ASSERT_TRUE(apply(PointerButton{c.number, true}));
+    ASSERT_TRUE(apply(PointerButton{c.number, false}));
+    // An up is sent even for a button that is not down.
+    ASSERT_TRUE(apply(PointerButton{c.number, false}));
+    EXPECT_EQ(take_sent(), (Records{c.down, c.up, c.up}));
+  }
+  ASSERT_TRUE(adapter->release_all_input());
+  EXPECT_EQ(take_sent(), Records{}) << "released buttons are no longer held";
+}
+
+TEST_F(InputAdapterTest, WheelSigns) {
+  const struct {
+    Scroll scroll;
+    Records sent;
+  } cases[] = {
+      {{3, 0}, {mouse_record(0, 0, static_cast<std::uint32_t>(-360), WHEEL)}},
+      {{-2, 0}, {mouse_record(0, 0, 240, WHEEL)}},
+      {{0, 4}, {mouse_record(0, 0, 480, HWHEEL)}},
+      {{0, -1}, {mouse_record(0, 0, static_cast<std::uint32_t>(-120), HWHEEL)}},
+      {{1, -1},
+       {mouse_record(0, 0, static_cast<std::uint32_t>(-120), WHEEL),
+        mouse_record(0, 0, static_cast<std::uint32_t>(-120), HWHEEL)}},
+      {{12000, -12000},
+       {mouse_record(0, 0, static_cast<std::uint32_t>(-1440000), WHEEL),
+        mouse_record(0, 0, static_cast<std::uint32_t>(-1440000), HWHEEL)}},
+      {{0, 0}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scroll.vertical) + "," + std::to_string(c.scroll.horizontal));
+    ASSERT_TRUE(apply(c.scroll));
+    EXPECT_EQ(take_sent(), c.sent);
+  }
+}
+
+TEST_F(InputAdapterTest, AFailedVerticalWheelStopsTheScroll) {
+  injection.failing_sends = {0};
+  const Result<void, AdapterError> result = apply(Scroll{1, 1});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), NOT_ALL_SENT);
+  EXPECT_EQ(take_sent(), (Records{mouse_record(0, 0, static_cast<std::uint32_t>(-120), WHEEL)}));
+}
+
+TEST_F(InputAdapterTest, ModifierSync) {
+  const struct {
+    const char* label;
+    std::vector<Key> keys;
+    Records sent;
+  } cases[] = {
+      {"a left-Shift key with its own bit sends one record",
+       {{USAGE_SHIFT_LEFT, 0x02, true}},
+       {key_down(VK_LSHIFT)}},
+      {"right Shift down and up",
+       {{USAGE_SHIFT_RIGHT, 0x20, true}, {USAGE_SHIFT_RIGHT, 0x00, false}},
+       {key_down(VK_RSHIFT), key_up(VK_RSHIFT)}},
+      {"right Ctrl is extended",
+       {{USAGE_CONTROL_RIGHT, 0x10, true}},
+       {key_down(VK_RCONTROL, EXTENDED)}},
+      {"right Alt is the plain Alt key", {{USAGE_ALT_RIGHT, 0x40, true}}, {key_down(VK_MENU)}},
+      {"left Alt then right Alt",
+       {{USAGE_ALT_LEFT, 0x04, true}, {USAGE_ALT_RIGHT, 0x40, true}},
+       {key_down(VK_MENU), key_up(VK_MENU), key_down(VK_MENU)}},
+      {"Ctrl+A",
+       {{USAGE_A, 0x01, true}, {USAGE_A, 0x01, false}},
+       {key_down(VK_LCONTROL), key_down(VK_A), key_up(VK_A)}},
+      {"every bit in order, then the key",
+       {{USAGE_A, 0xFF, true}},
+       {key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
+        key_down(VK_RCONTROL, EXTENDED), key_down(VK_RSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
+        key_down(VK_A)}},
+      {"changes go in bit order, a press before a release",
+       {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_META_LEFT, 0x08, true}},
+       {key_down(VK_MENU), key_down(VK_LWIN), key_up(VK_MENU)}},
+      {"bits going away are released",
+       {{USAGE_A, 0x03, true}, {USAGE_B, 0x02, true}},
+       {key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_A), key_up(VK_LCONTROL),
+        key_down(VK_B)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    start(display(0, 0, 1920, 1080));
+    take_sent();
+    for (const Key& key : c.keys) ASSERT_TRUE(apply(key));
+    EXPECT_EQ(take_sent(), c.sent);
+  }
+}
+
+TEST_F(InputAdapterTest, AFailedModifierSendLeavesTheModifierStateAsItWas) {
+  injection.failing_sends = {1};
+  const Result<void, AdapterError> result = apply(Key{USAGE_A, 0x03, true});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), NOT_ALL_SENT);
+  EXPECT_EQ(take_sent(), (Records{key_down(VK_LCONTROL), key_down(VK_LSHIFT)}));
+  // The state is still 0, so both bits are pressed again.
+  ASSERT_TRUE(apply(Key{USAGE_A, 0x03, true}));
+  EXPECT_EQ(take_sent(), (Records{key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_A)}));
+}
+
+TEST_F(InputAdapterTest, ReleaseAllSendsKeysFirstAndResetsModifiers) {
+  ASSERT_TRUE(apply(Key{USAGE_A, 0x01, true}));
+  ASSERT_TRUE(apply(PointerButton{1, true}));
+  ASSERT_TRUE(apply(PointerButton{3, true}));
+  take_sent();
+  ASSERT_TRUE(adapter->release_all_input());
+  expect_releases(take_sent(), {key_up(VK_A), key_up(VK_LCONTROL)},
+                  {button_record(0x0004), button_record(0x0040)});
+  // The modifier state is back to 0: Ctrl goes down again.
+  ASSERT_TRUE(apply(Key{USAGE_B, 0x01, true}));
+  EXPECT_EQ(take_sent(), (Records{key_down(VK_LCONTROL), key_down(VK_B)}));
+  ASSERT_TRUE(adapter->release_all_input());
+  expect_releases(take_sent(), {key_up(VK_B), key_up(VK_LCONTROL)}, {});
+}
+
+TEST_F(InputAdapterTest, ReleaseAllTriesEverythingAndReportsTheFirstFailure) {
+  ASSERT_TRUE(apply(Key{USAGE_A, 0x00, true}));
+  ASSERT_TRUE(apply(Key{USAGE_B, 0x00, true}));
+  ASSERT_TRUE(apply(PointerButton{1, true}));
+  ASSERT_TRUE(apply(PointerButton{2, true}));
+  take_sent();
+  injection.failing_sends = {4, 6};  // the first key up and the first button up
+  const Result<void, AdapterError> result = adapter->release_all_input();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), NOT_ALL_SENT);
+  expect_releases(take_sent(), {key_up(VK_A), key_up(VK_B)},
+                  {button_record(0x0004), button_record(0x0010)});
+  // The held sets were emptied all the same.
+  EXPECT_TRUE(adapter->release_all_input());
+  EXPECT_EQ(take_sent(), Records{});
+}
+
+TEST_F(InputAdapterTest, HeldSetsKeepChangesMadeBeforeAFailedSend) {
+  injection.failing_sends = {0, 1};
+  EXPECT_FALSE(apply(Key{USAGE_A, 0x00, true}));
+  EXPECT_FALSE(apply(PointerButton{2, true}));
+  take_sent();
+  // What was added before the failed downs is released now.
+  ASSERT_TRUE(adapter->release_all_input());
+  expect_releases(take_sent(), {key_up(VK_A)}, {button_record(0x0010)});
+}
+
+TEST_F(InputAdapterTest, ScanCodeOutOfRangeIsAnOperationFailure) {
+  injection.scan_codes[VK_A] = 0x10000;
+  injection.scan_codes[VK_LCONTROL] = 0xE01D;
+  const Result<void, AdapterError> result = apply(Key{USAGE_A, 0x01, true});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), AdapterError(OperationFailed{OperationFailure::ScanCodeOutOfRange}));
+  EXPECT_EQ(take_sent(), (Records{key_record(VK_LCONTROL, 0xE01D, 0)}));
+}
+
+TEST_F(InputAdapterTest, DroppingReleasesHeldInputThenTheLayersOwnKeys) {
+  ASSERT_TRUE(apply(Key{USAGE_A, 0x01, true}));
+  ASSERT_TRUE(apply(PointerButton{1, true}));
+  ASSERT_TRUE(apply(Key{USAGE_B, 0x01, true}));
+  injection.failing_sends = {injection.records.size()};
+  // The adapter lets go of B; the layer, whose up was refused, still has it.
+  EXPECT_FALSE(apply(Key{USAGE_B, 0x01, false}));
+  take_sent();
+  adapter.reset();
+  const Records sent = take_sent();
+  ASSERT_EQ(sent.size(), 4u);
+  expect_releases(Records(sent.begin(), sent.begin() + 3), {key_up(VK_A), key_up(VK_LCONTROL)},
+                  {button_record(0x0004)});
+  EXPECT_EQ(sent.back(), InjectedRecord(key_up(VK_B)));
+}
+
+TEST_F(InputAdapterTest, AMovedAdapterReleasesOnlyOnce) {
+  ASSERT_TRUE(apply(Key{USAGE_A, 0x00, true}));
+  take_sent();
+  std::optional<InputAdapter> moved(std::move(*adapter));
+  adapter.reset();
+  EXPECT_EQ(take_sent(), Records{});
+  moved.reset();
+  EXPECT_EQ(take_sent(), (Records{key_up(VK_A)}));
+}
+
+TEST(InputAdapterStartTest, KeepsTheDisplayAndSendsNothing) {
+  RecordingInputInjection injection;
+  const DisplayRecord record = display(0, 0, 1920, 1080);
+  {
+    Result<InputAdapter, AdapterStartError> started = start_input_adapter(record, injection);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->display(), record);
+    Result<InputAdapter, AdapterStartError> too_wide =
+        start_input_adapter(display(0, 0, 0x80000000u, 1080), injection);
+    ASSERT_FALSE(too_wide);
+    EXPECT_EQ(too_wide.error(), AdapterStartError::DisplayOutOfRange);
+  }
+  EXPECT_EQ(injection.records, Records{});
+}
+
+}  // namespace
+}  // namespace tandomar::input

@@ -1,0 +1,283 @@
+// The input adapter over the real SendInput under Wine: the probe program
+// drives it and reports what the low-level hooks saw. Exact scan codes are
+// checked against the recording double in the unit tests; Wine's layout
+// tables differ from Windows' for the extended keys.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wine_desktop/wine_program.h"
+
+namespace tandomar::wine_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: Wine may be slow to start on a busy machine.
+constexpr auto PROBE_START_LIMIT = 120s;
+constexpr auto REPLY_LIMIT = 30s;
+
+// One line a hook reported: "mouse left-down x=0 y=0 data=0 injected=1
+// extra=100" or "key down vk=65 scan=30 extended=0 injected=1 extra=100".
+struct HookRecord {
+  std::string device;
+  std::string event;
+  std::map<std::string, long long> fields;
+
+  long long field(const std::string& name) const {
+    const auto found = fields.find(name);
+    return found == fields.end() ? -1 : found->second;
+  }
+};
+
+std::optional<HookRecord> parse_hook_record(const std::string& line) {
+  std::istringstream words(line);
+  HookRecord record;
+  if (!(words >> record.device >> record.event)) return std::nullopt;
+  if (record.device != "mouse" && record.device != "key") return std::nullopt;
+  for (std::string word; words >> word;) {
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    record.fields[word.substr(0, equals)] = std::strtoll(word.c_str() + equals + 1, nullptr, 10);
+  }
+  return record;
+}
+
+// What a test expects of one hook record; position is checked apart.
+struct Expected {
+  std::string device;
+  std::string event;
+  std::map<std::string, long long> fields;
+};
+
+std::string describe(const HookRecord& record) {
+  std::string text = record.device + " " + record.event;
+  for (const auto& [name, value] : record.fields) text += " " + name + "=" + std::to_string(value);
+  return text;
+}
+
+bool matches(const HookRecord& record, const Expected& expected) {
+  if (record.device != expected.device || record.event != expected.event) return false;
+  return std::ranges::all_of(expected.fields, [&](const auto& field) {
+    return record.field(field.first) == field.second;
+  });
+}
+
+class InputProbe {
+ public:
+  // Starts input_probe.exe and waits until its hooks are in place.
+  ::testing::AssertionResult start() {
+    process_ = start_wine_program("input_probe", {});
+    if (!process_) return ::testing::AssertionFailure() << "input_probe did not start";
+    const std::optional<std::string> line = process_->receive_line(PROBE_START_LIMIT);
+    if (line != "ready") {
+      return ::testing::AssertionFailure()
+             << "input_probe said " << line.value_or("nothing") << "; " << process_->error_output();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  ~InputProbe() {
+    if (!process_) return;
+    process_->send_bytes("exit\n");
+    process_->close_input();
+    (void)process_->wait_for_exit(REPLY_LIMIT);
+  }
+
+  // Sends one command and returns its reply, "ok" or "error TEXT"; hook
+  // records that arrive meanwhile are kept for take_records.
+  std::string command(const std::string& text) {
+    if (!process_->send_bytes(text + "\n")) return "(input closed)";
+    for (;;) {
+      const std::optional<std::string> line = process_->receive_line(REPLY_LIMIT);
+      if (!line) return "(no reply)";
+      if (!keep_record(*line)) return *line;
+    }
+  }
+
+  // Waits for `count` hook records beyond those already taken and returns
+  // them. Every one must be injected and carry the host's mark.
+  std::vector<HookRecord> take_records(std::size_t count) {
+    while (records_.size() < count) {
+      const std::optional<std::string> line = process_->receive_line(REPLY_LIMIT);
+      if (!line) break;
+      if (!keep_record(*line)) ADD_FAILURE() << "unexpected line: " << *line;
+    }
+    EXPECT_EQ(records_.size(), count) << "hook records in time";
+    std::vector<HookRecord> taken(std::move(records_));
+    records_.clear();
+    for (const HookRecord& record : taken) {
+      EXPECT_EQ(record.field("injected"), 1) << describe(record);
+      EXPECT_EQ(record.field("extra"), 100) << describe(record);
+    }
+    return taken;
+  }
+
+  // Runs the command, expects "ok" and then exactly these records in order.
+  void expect_records(const std::string& text, const std::vector<Expected>& expected) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(command(text), "ok");
+    const std::vector<HookRecord> records = take_records(expected.size());
+    for (std::size_t i = 0; i < std::min(records.size(), expected.size()); ++i) {
+      EXPECT_TRUE(matches(records[i], expected[i]))
+          << "record " << i << ": " << describe(records[i]);
+    }
+  }
+
+ private:
+  bool keep_record(const std::string& line) {
+    std::optional<HookRecord> record = parse_hook_record(line);
+    if (!record) return false;
+    records_.push_back(std::move(*record));
+    return true;
+  }
+
+  std::unique_ptr<browser_peer::HostProcess> process_;
+  std::vector<HookRecord> records_;
+};
+
+Expected key(const std::string& direction, long long vk, long long extended) {
+  return {"key", direction, {{"vk", vk}, {"extended", extended}}};
+}
+
+Expected mouse(const std::string& event, long long data = 0) {
+  return {"mouse", event, {{"data", data}}};
+}
+
+// Both groups in any order within themselves, keys first.
+void expect_release_order(const std::vector<HookRecord>& records, std::vector<Expected> keys,
+                          std::vector<Expected> buttons) {
+  const std::size_t key_count = keys.size();
+  ASSERT_EQ(records.size(), key_count + buttons.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::vector<Expected>& group = i < key_count ? keys : buttons;
+    const auto found =
+        std::ranges::find_if(group, [&](const Expected& e) { return matches(records[i], e); });
+    ASSERT_NE(found, group.end()) << "record " << i << ": " << describe(records[i]);
+    group.erase(found);
+  }
+}
+
+// A probe with an adapter on the whole 1920 x 1080 Xvfb screen.
+class WineInputAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(probe.start());
+    ASSERT_EQ(probe.command("start 0 0 1920 1080"), "ok");
+  }
+
+  InputProbe probe;
+};
+
+// A command and the hook records it must produce, in order.
+struct CommandCase {
+  const char* command;
+  std::vector<Expected> records;
+};
+
+TEST_F(WineInputAdapterTest, MovesLandOnTheExpectedPixel) {
+  const struct {
+    const char* display;
+    const char* move;
+    long long x;
+    long long y;
+  } cases[] = {
+      {"start 0 0 1920 1080", "move 0.5 0.5", 960, 540},
+      {"start 0 0 1920 1080", "move 0 0", 0, 0},
+      {"start 0 0 1920 1080", "move 1 1", 1919, 1079},
+      {"start 0 0 1920 1080", "move 0.25 0.75", 480, 809},
+      {"start 100 50 800 600", "move 0 0", 100, 50},
+      {"start 100 50 800 600", "move 1 1", 899, 649},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.display) + ", " + c.move);
+    ASSERT_EQ(probe.command(c.display), "ok");
+    ASSERT_EQ(probe.command(c.move), "ok");
+    const std::vector<HookRecord> records = probe.take_records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].event, "move");
+    // Wine may place the pointer one pixel short.
+    EXPECT_LE(std::abs(records[0].field("x") - c.x), 1) << describe(records[0]);
+    EXPECT_LE(std::abs(records[0].field("y") - c.y), 1) << describe(records[0]);
+  }
+}
+
+TEST_F(WineInputAdapterTest, ButtonsAndWheel) {
+  const CommandCase cases[] = {
+      {"button 1 down", {mouse("left-down")}},
+      {"button 1 up", {mouse("left-up")}},
+      {"button 1 up", {mouse("left-up")}},  // up without down
+      {"button 2 down", {mouse("right-down")}},
+      {"button 2 up", {mouse("right-up")}},
+      {"button 3 down", {mouse("middle-down")}},
+      {"button 3 up", {mouse("middle-up")}},
+      {"button 4 down", {mouse("x-down", 1)}},
+      {"button 4 up", {mouse("x-up", 1)}},
+      {"button 5 down", {mouse("x-down", 2)}},
+      {"button 5 up", {mouse("x-up", 2)}},
+      {"scroll 3 0", {mouse("wheel", -360)}},
+      {"scroll 0 2", {mouse("hwheel", 240)}},
+      {"scroll -1 -1", {mouse("wheel", 120), mouse("hwheel", -120)}},
+  };
+  for (const auto& c : cases) probe.expect_records(c.command, c.records);
+}
+
+TEST_F(WineInputAdapterTest, KeysCarryTheirVirtualKeyAndExtendedFlag) {
+  const CommandCase cases[] = {
+      {"key 0x04 0x01 down", {key("down", 0xA2, 0), key("down", 0x41, 0)}},  // Ctrl+A
+      {"key 0x04 0x01 up", {key("up", 0x41, 0)}},
+      {"key 0x50 0x01 down", {key("down", 0x25, 1)}},                      // ArrowLeft
+      {"key 0x4c 0x01 down", {key("down", 0x2E, 1)}},                      // Delete
+      {"key 0x4a 0x01 down", {key("down", 0x24, 1)}},                      // Home
+      {"key 0x4e 0x01 down", {key("down", 0x22, 1)}},                      // PageDown
+      {"key 0xe4 0x10 down", {key("up", 0xA2, 0), key("down", 0xA3, 1)}},  // ControlRight
+      {"key 0xe6 0x40 down", {key("up", 0xA3, 1), key("down", 0x12, 0)}},  // AltRight
+      {"key 0xe3 0x08 down",
+       {key("down", 0x5B, 0), key("up", 0x12, 0)}},  // MetaLeft: bit 3 before bit 6
+      {"key 0xe5 0x20 down", {key("up", 0x5B, 0), key("down", 0xA1, 0)}},  // ShiftRight
+      {"key 0x28 0x00 down", {key("up", 0xA1, 0), key("down", 0x0D, 0)}},  // Enter
+  };
+  for (const auto& c : cases) probe.expect_records(c.command, c.records);
+}
+
+TEST_F(WineInputAdapterTest, ReleaseAllSendsTheKeyUpsThenTheButtonUps) {
+  probe.expect_records("key 0x04 0x01 down", {key("down", 0xA2, 0), key("down", 0x41, 0)});
+  probe.expect_records("button 1 down", {mouse("left-down")});
+  probe.expect_records("button 3 down", {mouse("middle-down")});
+  ASSERT_EQ(probe.command("release-all"), "ok");
+  expect_release_order(probe.take_records(4), {key("up", 0x41, 0), key("up", 0xA2, 0)},
+                       {mouse("left-up"), mouse("middle-up")});
+  // Nothing is held any more, and Ctrl goes down afresh.
+  probe.expect_records("release-all", {});
+  probe.expect_records("key 0x05 0x01 down", {key("down", 0xA2, 0), key("down", 0x42, 0)});
+}
+
+TEST_F(WineInputAdapterTest, DroppingTheAdapterReleasesWhatItHolds) {
+  probe.expect_records("key 0x05 0x02 down", {key("down", 0xA0, 0), key("down", 0x42, 0)});
+  probe.expect_records("button 2 down", {mouse("right-down")});
+  ASSERT_EQ(probe.command("drop"), "ok");
+  expect_release_order(probe.take_records(3), {key("up", 0x42, 0), key("up", 0xA0, 0)},
+                       {mouse("right-up")});
+}
+
+TEST_F(WineInputAdapterTest, UnsupportedEventsSendNothing) {
+  const std::string unsupported = "error input event is unsupported by the Windows adapter";
+  EXPECT_EQ(probe.command("key 0x53 0x01 down"), unsupported);  // Num Lock
+  EXPECT_EQ(probe.command("button 6 down"), unsupported);
+  EXPECT_EQ(probe.command("button 0 up"), unsupported);
+  // The hooks see records in order: the first one after those commands is
+  // this move, so they sent nothing.
+  probe.expect_records("move 0 0", {{"mouse", "move", {}}});
+}
+
+}  // namespace
+}  // namespace tandomar::wine_desktop
