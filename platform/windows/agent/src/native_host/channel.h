@@ -93,6 +93,14 @@ class Receiver {
     return {ready ? ReceiveStatus::Disconnected : ReceiveStatus::TimedOut, std::nullopt};
   }
 
+  // Stops receiving: every later send fails. Hands back what was queued and
+  // not yet taken, so that an item sent just before is never lost unseen.
+  std::deque<T> close() {
+    std::lock_guard lock(queue_->mutex);
+    queue_->receiver_alive = false;
+    return std::exchange(queue_->items, {});
+  }
+
  private:
   std::optional<T> pop_locked() {
     if (queue_->items.empty()) return std::nullopt;

@@ -76,7 +76,8 @@ void JoiningThreadLauncher::join_all() {
   threads_.clear();
 }
 
-bool JoiningThreadLauncher::spawn_detached(const std::string&, std::function<void()> body) {
+bool JoiningThreadLauncher::spawn_detached(const std::string& name, std::function<void()> body) {
+  names.push_back(name);
   if (refuses) return false;
   threads_.emplace_back(std::move(body));
   return true;

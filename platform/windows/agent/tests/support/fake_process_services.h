@@ -92,6 +92,8 @@ class RecordingOutput final : public os::ByteOutput {
 class JoiningThreadLauncher final : public os::ThreadLauncher {
  public:
   bool refuses = false;
+  // The names of the threads asked for, refused ones too.
+  std::vector<std::string> names;
   ~JoiningThreadLauncher() override { join_all(); }
   // Waits for every thread started so far.
   void join_all();

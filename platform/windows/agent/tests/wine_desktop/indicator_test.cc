@@ -1,0 +1,327 @@
+// The session indicator under Wine, with xdotool as the local user: the
+// window's texts and layout, its buttons, its caption's close, the
+// emergency shortcut, the two private messages, and a start while another
+// program holds the shortcut.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "wine_desktop/wine_program.h"
+
+namespace tandomar::wine_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Safety limits only: Wine is slow, above all on its first window.
+constexpr auto LINE_LIMIT = 60s;
+constexpr auto DESKTOP_LIMIT = 30s;
+constexpr auto POLL_INTERVAL = 100ms;
+
+constexpr char TITLE[] = "Tandomar Dedarud \xE2\x80\x94 ACTIVE REMOTE SESSION";
+constexpr char SHORTCUT_TAKEN[] = "The visible session indicator or emergency shortcut could not start.";
+
+struct ShownTexts {
+  std::string button;
+  std::string status;
+  bool operator==(const ShownTexts&) const = default;
+};
+const ShownTexts RUNNING{"Pause input", "Remote input enabled"};
+const ShownTexts PAUSED{"Resume input", "Remote input PAUSED"};
+
+// Calls `read` until `done` holds for what it returns or the limit passes;
+// returns the last reading.
+template <typename Read, typename Done>
+auto poll(Read read, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + DESKTOP_LIMIT;
+  auto value = read();
+  while (!done(value) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(POLL_INTERVAL);
+    value = read();
+  }
+  return value;
+}
+
+// The indicator probe: one process, any number of indicators one after the
+// other. Event lines come before the answer to any later command.
+class IndicatorProbe {
+ public:
+  IndicatorProbe() : process_(start_wine_program("indicator_probe", {})) {}
+  ~IndicatorProbe() {
+    if (!process_) return;
+    process_->send_bytes("exit\n");
+    process_->close_input();
+    process_->wait_for_exit(LINE_LIMIT);
+  }
+
+  bool started() const { return process_ != nullptr; }
+
+  // The next line that is not an event.
+  std::string ask(const std::string& command) {
+    process_->send_bytes(command + "\n");
+    return answer();
+  }
+  void tell(const std::string& command) { process_->send_bytes(command + "\n"); }
+
+  std::string answer() {
+    for (;;) {
+      const std::optional<std::string> line = process_->receive_line(LINE_LIMIT);
+      if (!line) return "(no answer; standard error: " + process_->error_output() + ")";
+      if (!line->starts_with("event ")) return *line;
+      events_.push_back(line->substr(6));
+    }
+  }
+
+  // Waits for the next event, returns every event seen since the last call.
+  std::vector<std::string> wait_for_event() {
+    while (events_.empty()) {
+      const std::optional<std::string> line = process_->receive_line(LINE_LIMIT);
+      if (!line) break;
+      if (line->starts_with("event ")) events_.push_back(line->substr(6));
+    }
+    return take_events();
+  }
+
+  std::vector<std::string> take_events() { return std::exchange(events_, {}); }
+
+  // Button and status texts, read until they show `wanted`: a posted
+  // message may still wait while the window answers reads.
+  ShownTexts texts_once_shown(const ShownTexts& wanted) {
+    return poll(
+        [this] {
+          const std::map<std::string, std::string> texts = read_texts();
+          return ShownTexts{texts.at("button"), texts.at("status")};
+        },
+        [&](const ShownTexts& shown) { return shown == wanted; });
+  }
+
+  std::map<std::string, std::string> read_texts() {
+    std::map<std::string, std::string> texts;
+    tell("texts");
+    for (const char* name : {"title", "info", "status", "button"}) {
+      const std::string line = answer();
+      const std::string prefix = std::string(name) + ": ";
+      texts[name] = line.starts_with(prefix) ? line.substr(prefix.size()) : "(" + line + ")";
+    }
+    return texts;
+  }
+
+  // Asks until the latest indicator's window is gone or the limit passes;
+  // returns the last answer.
+  std::string window_once_gone() {
+    return poll([this] { return ask("window-exists"); },
+                [](const std::string& answer) { return answer != "window yes"; });
+  }
+
+  // A point in the client area, on the screen.
+  std::pair<int, int> screen_point(int client_x, int client_y) {
+    std::istringstream origin(ask("origin"));
+    std::string word;
+    int x = 0;
+    int y = 0;
+    origin >> word >> x >> y;
+    return {x + client_x, y + client_y};
+  }
+
+ private:
+  std::unique_ptr<browser_peer::HostProcess> process_;
+  std::vector<std::string> events_;
+};
+
+// The X windows titled like the indicator; with `viewable_only`, only those
+// mapped on the screen.
+std::vector<std::string> indicator_x_windows(bool viewable_only = false) {
+  std::vector<std::string> command{"xdotool", "search"};
+  if (viewable_only) command.push_back("--onlyvisible");
+  command.insert(command.end(), {"--name", "ACTIVE REMOTE SESSION"});
+  std::vector<std::string> windows;
+  std::istringstream lines(run_on_display(command).value_or(""));
+  for (std::string line; std::getline(lines, line);) windows.push_back(line);
+  return windows;
+}
+
+// Polls until there are `count` indicator windows or the limit passes.
+std::vector<std::string> indicator_x_windows_once(std::size_t count, bool viewable_only = false) {
+  return poll([viewable_only] { return indicator_x_windows(viewable_only); },
+              [count](const std::vector<std::string>& windows) { return windows.size() == count; });
+}
+
+// The one indicator window once X shows it, ready for the user's pointer
+// and keys.
+std::string shown_indicator() {
+  const std::vector<std::string> windows = indicator_x_windows_once(1, true);
+  return windows.size() == 1 ? windows.front() : "";
+}
+
+// The colour of one screen pixel as "#RRGGBB".
+std::string screen_pixel(std::pair<int, int> point) {
+  const std::string text =
+      run_on_display({"import", "-window", "root", "-crop",
+                      "1x1+" + std::to_string(point.first) + "+" + std::to_string(point.second),
+                      "-depth", "8", "txt:-"})
+          .value_or("");
+  const std::size_t hash = text.rfind('#');  // after the header's
+  return hash == std::string::npos ? "(" + text + ")" : text.substr(hash, 7);
+}
+
+void click(std::pair<int, int> point) {
+  ASSERT_NE(shown_indicator(), "");
+  run_on_display({"xdotool", "mousemove", std::to_string(point.first),
+                  std::to_string(point.second), "click", "1"});
+}
+
+// Keys reach a window only with X focus, and the shortcut fires only while
+// a window of this Wine server has it.
+void press_keys_in_indicator(const std::string& keys) {
+  const std::string window = shown_indicator();
+  ASSERT_NE(window, "");
+  run_on_display({"xdotool", "windowfocus", "--sync", window});
+  run_on_display({"xdotool", "key", keys});
+}
+
+// The middle of the buttons, in client pixels.
+constexpr std::pair<int, int> PAUSE_BUTTON_CENTRE{300 + 70, 116 + 18};
+constexpr std::pair<int, int> STOP_BUTTON_CENTRE{455 + 70, 116 + 18};
+
+class IndicatorDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(probe.started()); }
+  IndicatorProbe probe;
+};
+
+TEST_F(IndicatorDesktopTest, ShowsItsTitleTextsAndLayoutExactly) {
+  ASSERT_EQ(probe.ask("start"), "ready");
+  const std::map<std::string, std::string> texts = probe.read_texts();
+  EXPECT_EQ(texts.at("title"), TITLE);
+  EXPECT_EQ(texts.at("info"),
+            "ACTIVE \xE2\x80\x94 requester: Alex from Support\\r\\n"
+            "Grants: VIEW_SCREEN, SEND_POINTER, SEND_KEYBOARD\\r\\n"
+            "Expires: 1767225600 UTC\\r\\nEmergency Stop: Ctrl+Alt+Shift+F12");
+  EXPECT_EQ((ShownTexts{texts.at("button"), texts.at("status")}), RUNNING);
+
+  // Windows adds WS_CLIPSIBLINGS and WS_EX_WINDOWEDGE to every captioned
+  // top-level window; nothing else may differ.
+  probe.tell("layout");
+  EXPECT_EQ(probe.answer(), "window style=14C80000 exstyle=00040108 size=640x230");
+  for (const char* control : {
+           "control class=Static id=0 rect=20,20,590,92 style=50000000 exstyle=00000000",
+           "control class=Static id=0 rect=20,120,250,28 style=50000000 exstyle=00000000",
+           "control class=Button id=1001 rect=300,116,140,36 style=50000000 exstyle=00000000",
+           "control class=Button id=1002 rect=455,116,140,36 style=50000000 exstyle=00000000",
+       }) {
+    EXPECT_EQ(probe.answer(), control);
+  }
+  EXPECT_EQ(probe.answer(), "end");
+
+  const std::vector<std::string> windows = indicator_x_windows_once(1);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(run_on_display({"xdotool", "getwindowname", windows.front()}),
+            std::string(TITLE) + "\n");
+
+  // The client area is painted in the dialog grey, above the info text.
+  const std::string face = probe.ask("face-colour");
+  EXPECT_EQ("colour " + poll([&] { return screen_pixel(probe.screen_point(10, 10)); },
+                             [&](const std::string& pixel) { return "colour " + pixel == face; }),
+            face);
+}
+
+TEST_F(IndicatorDesktopTest, PauseButtonTogglesAtOnceAndTellsTheMainThread) {
+  ASSERT_EQ(probe.ask("start"), "ready");
+  const std::pair<int, int> pause_button =
+      probe.screen_point(PAUSE_BUTTON_CENTRE.first, PAUSE_BUTTON_CENTRE.second);
+
+  click(pause_button);
+  EXPECT_EQ(probe.wait_for_event(), std::vector<std::string>{"Pause"});
+  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+
+  click(pause_button);
+  EXPECT_EQ(probe.wait_for_event(), std::vector<std::string>{"Resume"});
+  EXPECT_EQ(probe.texts_once_shown(RUNNING), RUNNING);
+  EXPECT_EQ(probe.ask("window-exists"), "window yes");
+  EXPECT_TRUE(probe.take_events().empty());
+}
+
+// One probe runs them all, so this also shows that each later indicator of
+// a process starts after the one before has closed.
+TEST_F(IndicatorDesktopTest, EveryLocalStopSendsOneStopAndClosesTheWindow) {
+  struct Case {
+    const char* label;
+    void (*act)(IndicatorProbe&);
+  };
+  const Case cases[] = {
+      {"Stop session button",
+       [](IndicatorProbe& p) {
+         click(p.screen_point(STOP_BUTTON_CENTRE.first, STOP_BUTTON_CENTRE.second));
+       }},
+      {"close from the caption (Alt+F4)",
+       [](IndicatorProbe&) { press_keys_in_indicator("alt+F4"); }},
+      {"emergency shortcut",
+       [](IndicatorProbe&) { press_keys_in_indicator("ctrl+alt+shift+F12"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(probe.ask("start"), "ready");
+    c.act(probe);
+    std::vector<std::string> events = probe.wait_for_event();
+    // The event goes out just before the window is destroyed; once the
+    // window is gone it has sent everything it ever will.
+    EXPECT_EQ(probe.window_once_gone(), "window no");
+    for (const std::string& later : probe.take_events()) events.push_back(later);
+    EXPECT_EQ(events, std::vector<std::string>{"Stop"});
+    EXPECT_TRUE(indicator_x_windows_once(0).empty());
+  }
+}
+
+TEST_F(IndicatorDesktopTest, PrivateMessagesChangeTheTextsAndCloseWithoutAnyEvent) {
+  ASSERT_EQ(probe.ask("start"), "ready");
+  probe.tell("set-paused 1");
+  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+  probe.tell("set-paused 1");
+  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+  probe.tell("set-paused 0");
+  EXPECT_EQ(probe.texts_once_shown(RUNNING), RUNNING);
+
+  probe.tell("close");
+  EXPECT_EQ(probe.window_once_gone(), "window no");
+  EXPECT_TRUE(probe.take_events().empty());
+  EXPECT_TRUE(indicator_x_windows_once(0).empty());
+
+  // The window class stays registered; the next indicator reuses it.
+  ASSERT_EQ(probe.ask("start"), "ready");
+  EXPECT_EQ(probe.read_texts().at("title"), TITLE);
+}
+
+TEST_F(IndicatorDesktopTest, IndicatorWhoseReportNobodyTakesClosesItselfSilently) {
+  EXPECT_EQ(probe.ask("start-abandoned"), "abandoned window no");
+  EXPECT_EQ(probe.ask("window-exists"), "window no");
+  EXPECT_TRUE(probe.take_events().empty());
+  EXPECT_TRUE(indicator_x_windows_once(0).empty());
+}
+
+TEST_F(IndicatorDesktopTest, ShortcutTakenByAnotherProgramFailsTheStartAndLeavesNoWindow) {
+  const std::unique_ptr<browser_peer::HostProcess> holder =
+      start_wine_program("indicator_probe", {"hold-hotkey"});
+  ASSERT_TRUE(holder);
+  ASSERT_EQ(holder->receive_line(LINE_LIMIT), "holding");
+
+  EXPECT_EQ(probe.ask("start"), SHORTCUT_TAKEN);
+  EXPECT_EQ(probe.ask("window-exists"), "window no");
+  EXPECT_TRUE(indicator_x_windows_once(0).empty());
+  EXPECT_TRUE(probe.take_events().empty());
+
+  holder->close_input();
+  ASSERT_EQ(holder->wait_for_exit(LINE_LIMIT), 0);
+  EXPECT_EQ(probe.ask("start"), "ready") << "once the shortcut is free again";
+}
+
+}  // namespace
+}  // namespace tandomar::wine_desktop

@@ -1,0 +1,237 @@
+// Runs the real session indicator under Wine for the desktop tests. It reads
+// one command per line on standard input and answers in lines:
+//   start             starts an indicator; "ready" or the failure sentence
+//   set-paused 0|1    posts WM_INDICATOR_SET_PAUSED to the latest indicator
+//   close             posts WM_INDICATOR_CLOSE to it
+//   texts             "title: ", "info: ", "status: ", "button: " and the text
+//                     (CR and LF in the info text written as \r and \n)
+//   layout            "window style=... exstyle=... size=WxH", then one
+//                     "control class=... id=... rect=X,Y,W,H style=..." line
+//                     per child in creation order, then "end"
+//   origin            "origin X Y": the client area's top-left on the screen
+//   window-exists     "window yes" or "window no"
+//   face-colour       "colour #RRGGBB": the system's button-face colour, which
+//                     the client area should show
+//   start-abandoned   runs an indicator whose report nobody takes, until its
+//                     thread ends; "abandoned window yes" or "... no" tells
+//                     whether the window it reported still exists
+//   exit
+// Each event the indicator sends is printed as "event Pause" (Resume, Stop)
+// as it arrives, and always before the answer to a later command.
+//
+// With the argument "hold-hotkey" it instead holds Ctrl+Alt+Shift+F12 from a
+// plain window of its own, prints "holding" (or "hold failed") and keeps it
+// until its input ends.
+
+#include "os/win32/windows_headers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "native_host/channel.h"
+#include "native_host/indicator_event.h"
+#include "native_host/message_catalogue.h"
+#include "native_host/visible_indicator.h"
+#include "os/indicator_window.h"
+#include "os/process_services.h"
+#include "os/win32/wide_text_win.h"
+
+namespace {
+
+using namespace tandomar;
+using native_host::IndicatorEvent;
+
+void print_line(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string hex(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lX", value);
+  return text;
+}
+
+std::string window_text(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return os::wtf8_from_wide(text);
+}
+
+std::string escape_line_breaks(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The children in the order the indicator creates them: the info text and
+// the status line (id 0, top to bottom), then the pause/resume button (1001)
+// and the stop button (1002). Z order is no guide: Wine and Windows differ.
+std::vector<HWND> children_of(HWND window) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  const auto place = [](HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    return std::pair(GetDlgCtrlID(child), rect.top);
+  };
+  std::sort(children.begin(), children.end(),
+            [&](HWND a, HWND b) { return place(a) < place(b); });
+  return children;
+}
+
+void print_texts(HWND window) {
+  const std::vector<HWND> children = children_of(window);
+  print_line("title: " + window_text(window));
+  print_line("info: " + escape_line_breaks(children.size() > 0 ? window_text(children[0]) : ""));
+  print_line("status: " + (children.size() > 1 ? window_text(children[1]) : ""));
+  print_line("button: " + (children.size() > 2 ? window_text(children[2]) : ""));
+}
+
+void print_layout(HWND window) {
+  RECT bounds{};
+  GetWindowRect(window, &bounds);
+  print_line("window style=" + hex(GetWindowLongW(window, GWL_STYLE)) +
+             " exstyle=" + hex(GetWindowLongW(window, GWL_EXSTYLE)) +
+             " size=" + std::to_string(bounds.right - bounds.left) + "x" +
+             std::to_string(bounds.bottom - bounds.top));
+  for (HWND child : children_of(window)) {
+    wchar_t class_name[64] = {};
+    GetClassNameW(child, class_name, 64);
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    print_line("control class=" + os::wtf8_from_wide(class_name) +
+               " id=" + std::to_string(GetDlgCtrlID(child)) + " rect=" +
+               std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+               std::to_string(rect.right - rect.left) + "," +
+               std::to_string(rect.bottom - rect.top) +
+               " style=" + hex(GetWindowLongW(child, GWL_STYLE)) +
+               " exstyle=" + hex(GetWindowLongW(child, GWL_EXSTYLE)));
+  }
+  print_line("end");
+}
+
+const char* event_name(IndicatorEvent event) {
+  switch (event) {
+    case IndicatorEvent::Resume:
+      return "Resume";
+    case IndicatorEvent::Pause:
+      return "Pause";
+    case IndicatorEvent::Stop:
+      break;
+  }
+  return "Stop";
+}
+
+// The indicator as its starter sees it after giving up: the report fails.
+std::string run_abandoned_indicator(os::IndicatorWindows& windows,
+                                    native_host::Sender<IndicatorEvent> events) {
+  std::optional<os::WindowHandle> reported;
+  std::thread([&] {
+    windows.run_indicator(
+        "abandoned",
+        [&events](os::IndicatorAction) mutable { events.send(IndicatorEvent::Stop); },
+        [&reported](std::optional<os::WindowHandle> window) {
+          reported = window;
+          return false;
+        });
+  }).join();
+  if (!reported) return "abandoned without a window";
+  const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*reported));
+  return IsWindow(window) != FALSE ? "abandoned window yes" : "abandoned window no";
+}
+
+int hold_hotkey() {
+  const HWND window = CreateWindowExW(0, L"STATIC", L"hotkey holder", WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const bool held = window != nullptr &&
+                    RegisterHotKey(window, 1, MOD_ALT | MOD_CONTROL | MOD_SHIFT, VK_F12);
+  print_line(held ? "holding" : "hold failed");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return held ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "hold-hotkey") return hold_hotkey();
+
+  os::ProcessServices services = os::system_process_services();
+  os::IndicatorWindows& windows = os::system_indicator_windows();
+  auto [event_sender, events] = native_host::make_channel<IndicatorEvent>();
+  auto [line_sender, lines] = native_host::make_channel<std::string>();
+  std::thread([sender = std::move(line_sender)]() mutable {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      sender.send(line);
+    }
+  }).detach();
+
+  std::optional<os::WindowHandle> indicator;
+  const auto hwnd = [&] {
+    return indicator ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*indicator)) : nullptr;
+  };
+  for (;;) {
+    auto [status, line] = lines.receive_for(std::chrono::milliseconds(20));
+    // A window gone means every event it sent is queued by now.
+    const bool window_exists = IsWindow(hwnd()) != FALSE;
+    while (std::optional<IndicatorEvent> event = events.try_receive()) {
+      print_line(std::string("event ") + event_name(*event));
+    }
+    if (status == native_host::ReceiveStatus::Disconnected || (line && *line == "exit")) break;
+    if (!line) continue;
+    if (*line == "start") {
+      const Result<os::WindowHandle, native_host::CommandError> started =
+          native_host::start_visible_indicator(services.threads, windows, "Alex from Support",
+                                               "VIEW_SCREEN, SEND_POINTER, SEND_KEYBOARD",
+                                               1767225600, event_sender);
+      if (started) indicator = *started;
+      print_line(started ? "ready" : std::string(native_host::command_error_text(started.error())));
+    } else if (line->starts_with("set-paused ") && indicator) {
+      windows.post_set_paused(*indicator, line->substr(11) != "0");
+    } else if (*line == "close" && indicator) {
+      windows.post_close(*indicator);
+    } else if (*line == "texts") {
+      print_texts(hwnd());
+    } else if (*line == "layout") {
+      print_layout(hwnd());
+    } else if (*line == "origin") {
+      POINT origin{};
+      ClientToScreen(hwnd(), &origin);
+      print_line("origin " + std::to_string(origin.x) + " " + std::to_string(origin.y));
+    } else if (*line == "face-colour") {
+      const COLORREF colour = GetSysColor(COLOR_BTNFACE);
+      char text[16];
+      std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour),
+                    GetBValue(colour));
+      print_line(std::string("colour ") + text);
+    } else if (*line == "start-abandoned") {
+      print_line(run_abandoned_indicator(windows, event_sender));
+    } else if (*line == "window-exists") {
+      print_line(window_exists ? "window yes" : "window no");
+    } else {
+      print_line("unknown command: " + *line);
+    }
+  }
+  return 0;
+}

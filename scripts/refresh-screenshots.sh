@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Redraws the pictures of the session indicator in docs/ from the Windows
+# build, under a Wine desktop of its own in Xvfb:
+#   docs/indicator-active.png  the indicator as a session starts
+#   docs/indicator-paused.png  the same after a click on "Pause input"
+#
+#   scripts/refresh-screenshots.sh
+#
+# Builds the Windows test program it needs; the Wine state lives in
+# build/screenshots/wine and is torn down at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+die() {
+    printf 'refresh-screenshots: %s\n' "$*" >&2
+    exit 1
+}
+
+for tool in xdotool import; do
+    command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh --all)"
+done
+
+TANDOMAR_WINDOWS_DEPS="$(scripts/build-windows-deps.sh | tail -n 1)"
+export TANDOMAR_WINDOWS_DEPS
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target indicator_probe -j2
+
+readonly probe="$PWD/build/windows/bin/indicator_probe.exe"
+readonly state="$PWD/build/screenshots/wine"
+readonly harness="$PWD/scripts/wine-harness.sh"
+
+cleanup() {
+    if [[ -n ${PROBE_PID:-} ]]; then
+        echo exit >&"${PROBE[1]}" 2>/dev/null || true
+        wait "$PROBE_PID" 2>/dev/null || true
+    fi
+    "$harness" teardown "$state"
+}
+trap cleanup EXIT
+
+"$harness" setup "$state"
+eval "$("$harness" env "$state")"
+
+# The probe answers in lines; events ("event ...") come as they happen.
+coproc PROBE { exec "$harness" exec "$state" --no-localappdata "$probe" 2>/dev/null; }
+
+next_line() {
+    local line
+    IFS= read -r -t 60 line <&"${PROBE[0]}" || die "the indicator probe did not answer"
+    printf '%s\n' "${line%$'\r'}"
+}
+
+ask() {
+    printf '%s\n' "$1" >&"${PROBE[1]}"
+    next_line
+}
+
+# Waits until the pause button reads $1.
+wait_for_button() {
+    local i line
+    for ((i = 0; i < 100; i++)); do
+        printf 'texts\n' >&"${PROBE[1]}"
+        for _ in 1 2 3 4; do
+            line=$(next_line)
+            [[ $line == "button: $1" ]] && return 0
+        done
+        sleep 0.1
+    done
+    die "the button never read \"$1\""
+}
+
+# Crops the indicator window, caption included, out of the whole screen.
+shoot() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # Let Wine finish painting what just changed.
+    sleep 1
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+    printf 'wrote %s\n' "$1"
+}
+
+[[ $(ask start) == ready ]] || die "the indicator did not start"
+window=$(xdotool search --sync --name 'ACTIVE REMOTE SESSION' | head -n 1)
+read -r _ origin_x origin_y < <(ask origin)
+wait_for_button "Pause input"
+mkdir -p docs
+shoot docs/indicator-active.png
+
+# The middle of "Pause input" (client 300,116, 140 x 36); then the pointer
+# goes out of the way.
+xdotool mousemove $((origin_x + 370)) $((origin_y + 134)) click 1
+xdotool mousemove 1000 800
+[[ $(next_line) == "event Pause" ]] || die "the click did not pause"
+wait_for_button "Resume input"
+shoot docs/indicator-paused.png
