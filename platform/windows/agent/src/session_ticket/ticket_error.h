@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "session_ticket/ticket_codec.h"
-
 namespace tandomar::session_ticket {
 
 enum class TicketErrorKind : std::uint8_t {
