@@ -62,7 +62,8 @@ Result<Message, TicketDecodeError> decode_canonical(std::string_view input, std:
   if (serialise_known_fields(message) != input) {
     return fail(TicketDecodeError{TicketDecodeReason::NonCanonical, name});
   }
-  return known_fields_of(message);
+  // Equal to its canonical form, so it holds nothing but known fields.
+  return message;
 }
 
 }  // namespace
@@ -83,10 +84,6 @@ std::string encode_signed_session_ticket(const SignedSessionTicket& signed_ticke
 
 std::string encode_session_ticket(const SessionTicket& ticket) {
   return serialise_known_fields(ticket);
-}
-
-std::string encode_device_binding(const DeviceBinding& binding) {
-  return serialise_known_fields(binding);
 }
 
 }  // namespace tandomar::session_ticket

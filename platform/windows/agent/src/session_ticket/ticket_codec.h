@@ -40,10 +40,10 @@ Result<SessionTicket, TicketDecodeError> decode_session_ticket(std::string_view 
                                                                std::size_t limit);
 
 // The canonical encodings. They write the known fields only, whatever else
-// a parsed message may have kept.
+// a parsed message may have kept; a DeviceBinding is written as part of its
+// ticket.
 std::string encode_signed_session_ticket(const SignedSessionTicket& signed_ticket);
 std::string encode_session_ticket(const SessionTicket& ticket);
-std::string encode_device_binding(const DeviceBinding& binding);
 
 }  // namespace tandomar::session_ticket
 

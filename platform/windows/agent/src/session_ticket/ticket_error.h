@@ -9,8 +9,7 @@ namespace tandomar::session_ticket {
 enum class TicketErrorKind : std::uint8_t {
   // Size, decoding and key material.
   SizeLimit,
-  DecodeError,
-  NonCanonical,
+  DecodeError,  // non-canonical bytes included
   KeyIdentifierMismatch,
   InvalidKeyMaterial,
   SignatureInvalid,

@@ -49,10 +49,11 @@ Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionT
   const std::string& ticket_bytes = signed_ticket.ticket();
   if (ticket_bytes.size() > MAX_TICKET_BYTES) return fail(error(TicketErrorKind::SizeLimit, "ticket payload"));
   // Decoded again here rather than trusted from the caller: what is
-  // verified below must be what these bytes say.
+  // verified below must be what these bytes say. The decoder refuses any
+  // bytes that are not the canonical encoding of what they hold, so no
+  // second comparison is needed.
   Result<SessionTicket, TicketDecodeError> decoded = decode_session_ticket(ticket_bytes, MAX_TICKET_BYTES);
   if (!decoded) return fail(error(TicketErrorKind::DecodeError, decoded.error().message));
-  if (encode_session_ticket(*decoded) != ticket_bytes) return fail(error(TicketErrorKind::NonCanonical));
   // Byte for byte: no case folding, no trimming. Neither side is secret.
   if (decoded->signing_key_id() != key_id) return fail(error(TicketErrorKind::KeyIdentifierMismatch));
   if (!is_printable_token(key_id)) return fail(error(TicketErrorKind::InvalidKeyMaterial, "key ID"));
