@@ -7,13 +7,9 @@
 
 #include "input/display_enumeration.h"
 #include "os/display_api.h"
+#include "probe_output.h"
 
 namespace {
-
-void print_line(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
 
 std::string number(float value) {
   char text[32];

@@ -39,17 +39,12 @@
 #include "os/indicator_window.h"
 #include "os/process_services.h"
 #include "os/win32/wide_text_win.h"
+#include "probe_output.h"
 
 namespace {
 
 using namespace tandomar;
 using native_host::IndicatorEvent;
-
-void print_line(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 std::string hex(unsigned long value) {
   char text[16];
