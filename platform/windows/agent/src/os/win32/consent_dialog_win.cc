@@ -1,0 +1,30 @@
+#include "os/win32/windows_headers.h"
+
+#include <string>
+
+#include "os/consent_dialog.h"
+#include "os/win32/wide_text_win.h"
+
+namespace tandomar::os {
+namespace {
+
+class Win32ConsentDialog final : public ConsentDialog {
+ public:
+  std::int32_t show_message_box(std::string_view text, std::string_view caption,
+                                std::uint32_t style) override {
+    const std::wstring wide_text = wide_from_wtf8(text);
+    const std::wstring wide_caption = wide_from_wtf8(caption);
+    // No owner window: the host has none, and the box must not depend on
+    // any other program's window.
+    return MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), style);
+  }
+};
+
+}  // namespace
+
+ConsentDialog& system_consent_dialog() {
+  static Win32ConsentDialog& dialog = *new Win32ConsentDialog();
+  return dialog;
+}
+
+}  // namespace tandomar::os
