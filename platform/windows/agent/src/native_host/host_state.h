@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "native_host/active_session.h"
+#include "native_host/session/active_session.h"
 #include "native_host/host_config.h"
 #include "native_host/request_id_window.h"
 #include "native_protocol/messages.h"

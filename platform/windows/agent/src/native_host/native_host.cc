@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "native_host/active_session.h"
+#include "native_host/session/active_session.h"
 #include "native_host/channel.h"
 #include "native_host/command_dispatch.h"
 #include "native_host/handshake.h"
@@ -14,7 +14,7 @@
 #include "native_host/host_state.h"
 #include "native_host/indicator_event.h"
 #include "native_host/native_messaging.h"
-#include "native_host/session_pause.h"
+#include "native_host/session/session_pause.h"
 #include "native_host/wall_clock.h"
 
 namespace tandomar::native_host {

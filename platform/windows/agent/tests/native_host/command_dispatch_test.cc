@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native_host/control_command.h"
+#include "native_host/session/control_command.h"
 #include "native_host/host_config.h"
 #include "native_host/host_status.h"
 #include "native_host/trusted_web_origin.h"

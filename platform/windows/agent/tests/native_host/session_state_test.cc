@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "native_host/active_session.h"
-#include "native_host/session_gate.h"
+#include "native_host/session/active_session.h"
+#include "native_host/session/session_gate.h"
 #include "support/host_fixtures.h"
 
 namespace tandomar::native_host {

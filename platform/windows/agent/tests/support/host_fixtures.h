@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native_host/active_session.h"
+#include "native_host/session/active_session.h"
 #include "native_protocol/messages.h"
 
 // Known-good values shared by the host's tests.

@@ -1,12 +1,12 @@
-#ifndef TANDOMAR_NATIVE_HOST_ACTIVE_SESSION_H_
-#define TANDOMAR_NATIVE_HOST_ACTIVE_SESSION_H_
+#ifndef TANDOMAR_NATIVE_HOST_SESSION_ACTIVE_SESSION_H_
+#define TANDOMAR_NATIVE_HOST_SESSION_ACTIVE_SESSION_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "native_host/session_gate.h"
+#include "native_host/session/session_gate.h"
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
 
@@ -39,4 +39,4 @@ void check_lease(SessionSlot& slot, std::uint64_t now_seconds);
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_ACTIVE_SESSION_H_
+#endif  // TANDOMAR_NATIVE_HOST_SESSION_ACTIVE_SESSION_H_

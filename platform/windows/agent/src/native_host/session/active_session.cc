@@ -1,4 +1,4 @@
-#include "native_host/active_session.h"
+#include "native_host/session/active_session.h"
 
 namespace tandomar::native_host {
 

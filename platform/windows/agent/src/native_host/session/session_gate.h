@@ -1,5 +1,5 @@
-#ifndef TANDOMAR_NATIVE_HOST_SESSION_GATE_H_
-#define TANDOMAR_NATIVE_HOST_SESSION_GATE_H_
+#ifndef TANDOMAR_NATIVE_HOST_SESSION_SESSION_GATE_H_
+#define TANDOMAR_NATIVE_HOST_SESSION_SESSION_GATE_H_
 
 #include <array>
 #include <cstdint>
@@ -65,4 +65,4 @@ void end_gate(SessionGate& gate, GateEndReason reason);
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_SESSION_GATE_H_
+#endif  // TANDOMAR_NATIVE_HOST_SESSION_SESSION_GATE_H_

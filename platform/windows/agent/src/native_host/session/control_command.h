@@ -1,10 +1,10 @@
-#ifndef TANDOMAR_NATIVE_HOST_CONTROL_COMMAND_H_
-#define TANDOMAR_NATIVE_HOST_CONTROL_COMMAND_H_
+#ifndef TANDOMAR_NATIVE_HOST_SESSION_CONTROL_COMMAND_H_
+#define TANDOMAR_NATIVE_HOST_SESSION_CONTROL_COMMAND_H_
 
 #include <cstddef>
 
 #include "common/result.h"
-#include "native_host/active_session.h"
+#include "native_host/session/active_session.h"
 #include "native_host/message_catalogue.h"
 #include "native_protocol/messages.h"
 
@@ -19,4 +19,4 @@ Result<void, CommandError> handle_control_command(SessionSlot& slot,
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_CONTROL_COMMAND_H_
+#endif  // TANDOMAR_NATIVE_HOST_SESSION_CONTROL_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "native_host/session_pause.h"
+#include "native_host/session/session_pause.h"
 
 namespace tandomar::native_host {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef TANDOMAR_NATIVE_HOST_SESSION_START_H_
-#define TANDOMAR_NATIVE_HOST_SESSION_START_H_
+#ifndef TANDOMAR_NATIVE_HOST_SESSION_SESSION_START_COMMAND_H_
+#define TANDOMAR_NATIVE_HOST_SESSION_SESSION_START_COMMAND_H_
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ Result<void, CommandError> handle_session_start(HostState& state, os::ProcessSer
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_SESSION_START_H_
+#endif  // TANDOMAR_NATIVE_HOST_SESSION_SESSION_START_COMMAND_H_

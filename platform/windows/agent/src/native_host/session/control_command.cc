@@ -1,4 +1,4 @@
-#include "native_host/control_command.h"
+#include "native_host/session/control_command.h"
 
 #include "native_protocol/message_encoder.h"
 

@@ -1,4 +1,4 @@
-#include "native_host/session_start.h"
+#include "native_host/session/session_start_command.h"
 
 #include "native_host/wall_clock.h"
 #include "session_ticket/session_request.h"

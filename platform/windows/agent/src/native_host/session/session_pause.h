@@ -1,11 +1,11 @@
-#ifndef TANDOMAR_NATIVE_HOST_SESSION_PAUSE_H_
-#define TANDOMAR_NATIVE_HOST_SESSION_PAUSE_H_
+#ifndef TANDOMAR_NATIVE_HOST_SESSION_SESSION_PAUSE_H_
+#define TANDOMAR_NATIVE_HOST_SESSION_SESSION_PAUSE_H_
 
 #include <optional>
 #include <string_view>
 
 #include "common/result.h"
-#include "native_host/active_session.h"
+#include "native_host/session/active_session.h"
 #include "native_host/message_catalogue.h"
 
 namespace tandomar::native_host {
@@ -22,4 +22,4 @@ void apply_local_pause(SessionSlot& slot, bool paused);
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_SESSION_PAUSE_H_
+#endif  // TANDOMAR_NATIVE_HOST_SESSION_SESSION_PAUSE_H_

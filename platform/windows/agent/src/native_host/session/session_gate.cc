@@ -1,4 +1,4 @@
-#include "native_host/session_gate.h"
+#include "native_host/session/session_gate.h"
 
 #include "native_protocol/display_text.h"
 
