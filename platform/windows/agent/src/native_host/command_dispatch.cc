@@ -12,10 +12,10 @@ namespace {
 
 using namespace native_protocol;
 
-// Everything a route needs: the host state and the system services.
+// Everything a route needs: the host state and what lies outside it.
 struct Route {
   HostState& state;
-  os::ProcessServices& services;
+  const CommandServices& services;
 
   Result<void, CommandError> operator()(const StatusCommand&) const { return {}; }
   Result<void, CommandError> operator()(const DiagnosticsCommand&) const { return {}; }
@@ -50,23 +50,23 @@ struct Route {
   }
 
   Result<void, CommandError> operator()(const SessionNotificationCommand& command) const {
-    return write_session_notification(command, services.wall_clock, services.environment,
-                                      services.files);
+    return write_session_notification(command, services.process.wall_clock,
+                                      services.process.environment, services.process.files);
   }
 };
 
 }  // namespace
 
 Result<void, CommandError> dispatch_command(const NativeCommand& command, HostState& state,
-                                            os::ProcessServices& services) {
-  const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.wall_clock);
+                                            const CommandServices& services) {
+  const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.process.wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
   check_lease(state.session, *now_ms / MILLISECONDS_PER_SECOND);
   return std::visit(Route{state, services}, command);
 }
 
 NativeResponse answer_command(const CommandMessage& message, HostState& state,
-                              os::ProcessServices& services) {
+                              const CommandServices& services) {
   NativeResponse response{message.request_id, {}};
   if (!state.request_ids.accept(message.request_id)) {
     response.outcome = std::string(command_error_text(CommandError::RequestIdInvalidOrReplayed));

@@ -3,6 +3,7 @@
 #include <google/protobuf/stubs/logging.h>
 
 #include "native_host/native_host.h"
+#include "os/desktop_services.h"
 #include "os/process_services.h"
 
 namespace {
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   google::protobuf::SetLogHandler(&discard_protobuf_log);
 
   os::ProcessServices services = os::system_process_services();
-  return native_host::run_native_host(services, os::command_line_arguments(argc, argv));
+  os::DesktopServices desktop = os::system_desktop_services();
+  return native_host::run_native_host(services, desktop, os::command_line_arguments(argc, argv));
 }

@@ -6,7 +6,6 @@
 #include <limits>
 #include <optional>
 
-#include "native_host/session/active_session.h"
 #include "native_host/channel.h"
 #include "native_host/command_dispatch.h"
 #include "native_host/handshake.h"
@@ -14,7 +13,8 @@
 #include "native_host/host_state.h"
 #include "native_host/indicator_event.h"
 #include "native_host/native_messaging.h"
-#include "native_host/session/session_pause.h"
+#include "native_host/session/active_session.h"
+#include "native_host/session/indicator_events.h"
 #include "native_host/wall_clock.h"
 
 namespace tandomar::native_host {
@@ -52,40 +52,44 @@ Result<HostState, FatalError> start_up(os::ProcessServices& services,
 // standard output.
 class MainLoop {
  public:
-  MainLoop(os::ProcessServices& services, HostState state, Receiver<ReaderEvent> reader_events,
+  MainLoop(os::ProcessServices& services, os::DesktopServices& desktop, HostState state,
+           Receiver<ReaderEvent> reader_events,
            std::pair<Sender<IndicatorEvent>, Receiver<IndicatorEvent>> indicator_channel)
       : services_(services),
+        desktop_(desktop),
         state_(std::move(state)),
         reader_events_(std::move(reader_events)),
         indicator_sender_(std::move(indicator_channel.first)),
         indicator_events_(std::move(indicator_channel.second)) {}
 
+  // Whatever ends the loop, orderly or fatal, ends the session first: no key
+  // stays down and no indicator stays up after the connection is gone.
   int run() {
+    const int status = serve();
+    end_session(state_.session);
+    return status;
+  }
+
+ private:
+  int serve() {
     for (;;) {
       apply_indicator_events();
       apply_lease();
       auto [status, event] = reader_events_.receive_for(RECEIVE_POLL_INTERVAL);
       if (status == ReceiveStatus::TimedOut) continue;
       if (status == ReceiveStatus::Disconnected || std::holds_alternative<EndOfInput>(*event)) {
-        end_session(state_.session);
         return EXIT_ORDERLY;
       }
       if (std::holds_alternative<ReaderFailure>(*event)) {
-        end_session(state_.session);
         return EXIT_FATAL;  // native message framing or schema failed
       }
       if (!handle_message(std::get<IncomingMessage>(std::move(*event)))) return EXIT_FATAL;
     }
   }
 
- private:
   void apply_indicator_events() {
     while (std::optional<IndicatorEvent> event = indicator_events_.try_receive()) {
-      if (*event == IndicatorEvent::Stop) {
-        end_session(state_.session);
-      } else {
-        apply_local_pause(state_.session, *event == IndicatorEvent::Pause);
-      }
+      apply_indicator_event(state_.session, *event);
     }
   }
 
@@ -98,7 +102,7 @@ class MainLoop {
 
   Result<void, FatalError> handle_message(IncomingMessage message) {
     if (!is_expected_message(handshake_, message)) {
-      return end_session_and_fail(fatal(FatalErrorKind::HandshakeSequenceFailed));
+      return fail(fatal(FatalErrorKind::HandshakeSequenceFailed));
     }
     return std::visit([this](auto& m) { return handle(m); }, message);
   }
@@ -106,7 +110,7 @@ class MainLoop {
   Result<void, FatalError> handle(const native_protocol::HelloMessage& hello) {
     const Result<native_protocol::HelloAckMessage, FatalError> ack =
         answer_hello(hello, state_.config, state_.caller_origin, services_.random);
-    if (!ack) return end_session_and_fail(ack.error());
+    if (!ack) return fail(ack.error());
     if (Result<void, FatalError> written = write(*ack); !written) return written;
     handshake_ = AwaitingChallengeAck{hello.request_id, ack->agent_challenge};
     return {};
@@ -115,7 +119,7 @@ class MainLoop {
   Result<void, FatalError> handle(const native_protocol::ChallengeAckMessage& ack) {
     const Result<native_protocol::ReadyMessage, FatalError> ready =
         answer_challenge_ack(ack, std::get<AwaitingChallengeAck>(handshake_));
-    if (!ready) return end_session_and_fail(ready.error());
+    if (!ready) return fail(ready.error());
     if (Result<void, FatalError> written = write(*ready); !written) return written;
     handshake_ = HandshakeReady{ack.agent_challenge};
     return {};
@@ -125,21 +129,18 @@ class MainLoop {
     if (Result<void, FatalError> fresh =
             check_command_freshness(command, std::get<HandshakeReady>(handshake_));
         !fresh) {
-      return end_session_and_fail(fresh.error());
+      return fresh;
     }
-    return write(answer_command(command, state_, services_));
+    const CommandServices services{services_, desktop_, indicator_sender_};
+    return write(answer_command(command, state_, services));
   }
 
   Result<void, FatalError> write(native_protocol::OutgoingMessage message) {
     return write_native_message(services_.standard_output, message);
   }
 
-  Result<void, FatalError> end_session_and_fail(FatalError error) {
-    end_session(state_.session);
-    return fail(error);
-  }
-
   os::ProcessServices& services_;
+  os::DesktopServices& desktop_;
   HostState state_;
   HandshakeState handshake_ = AwaitingHello{};
   Receiver<ReaderEvent> reader_events_;
@@ -150,7 +151,8 @@ class MainLoop {
 
 }  // namespace
 
-int run_native_host(os::ProcessServices& services, const std::vector<std::string>& arguments) {
+int run_native_host(os::ProcessServices& services, os::DesktopServices& desktop,
+                    const std::vector<std::string>& arguments) {
   Result<HostState, FatalError> state = start_up(services, arguments);
   if (!state) return EXIT_FATAL;
 
@@ -162,7 +164,7 @@ int run_native_host(os::ProcessServices& services, const std::vector<std::string
                                        })) {
     terminate_without_reader();
   }
-  MainLoop loop(services, std::move(state).value(), std::move(reader_receiver),
+  MainLoop loop(services, desktop, std::move(state).value(), std::move(reader_receiver),
                 make_channel<IndicatorEvent>());
   return loop.run();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "os/desktop_services.h"
 #include "os/process_services.h"
 
 namespace tandomar::native_host {
@@ -15,7 +16,9 @@ inline constexpr int EXIT_FATAL = 1;
 // and the main loop that owns all state. Returns the exit status: 0 after
 // an orderly end, 1 after any fatal error. A fatal error writes nothing to
 // standard output and nothing anywhere else.
-int run_native_host(os::ProcessServices& services, const std::vector<std::string>& arguments);
+// Every end, orderly or fatal, first ends a running session.
+int run_native_host(os::ProcessServices& services, os::DesktopServices& desktop,
+                    const std::vector<std::string>& arguments);
 
 }  // namespace tandomar::native_host
 

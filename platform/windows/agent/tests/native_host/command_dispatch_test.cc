@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "native_host/session/control_command.h"
 #include "native_host/host_config.h"
 #include "native_host/host_status.h"
+#include "native_host/session/control_command.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/message_encoder.h"
 #include "support/fake_process_services.h"
@@ -28,17 +28,30 @@ class CommandDispatchTest : public ::testing::Test {
 
   void start_session(std::vector<PermissionName> permissions = {PermissionName::ViewScreen,
                                                                 PermissionName::SendPointer}) {
-    state_.session = testing::make_active_session(LEASE_EXPIRY, std::move(permissions));
+    state_.session.reset();
+    state_.session.emplace(testing::make_active_session(desktop_, LEASE_EXPIRY, std::move(permissions)));
   }
+
+  ~CommandDispatchTest() override {
+    state_.session.reset();
+    desktop_.indicators.close_all();
+    fakes_.threads.join_all();
+  }
+
+  CommandServices services() { return {process_, desktop_services_, indicator_channel_.first}; }
 
   // Runs a command and returns the error text, or "" on success.
   std::string run(const NativeCommand& command) {
-    os::ProcessServices services = fakes_.services();
-    const Result<void, CommandError> result = dispatch_command(command, state_, services);
+    const Result<void, CommandError> result = dispatch_command(command, state_, services());
     return result ? "" : std::string(command_error_text(result.error()));
   }
 
   testing::FakeProcessServices fakes_;
+  testing::FakeDesktop desktop_;
+  os::ProcessServices process_ = fakes_.services();
+  os::DesktopServices desktop_services_ = desktop_.services();
+  std::pair<Sender<IndicatorEvent>, Receiver<IndicatorEvent>> indicator_channel_ =
+      make_channel<IndicatorEvent>();
   HostState state_;
 };
 
@@ -170,8 +183,8 @@ TEST_F(CommandDispatchTest, SessionStartAnswersWithItsTicketsVerdict) {
        "The signed session ticket or verification key is invalid or expired."},
       {request([](SessionStartCommand& c) { c.permissions = {PermissionName::ViewScreen}; }),
        "The page permissions do not match the signed ticket."},
-      // Verified; the session itself cannot start in this build yet.
-      {request([](SessionStartCommand&) {}), "The active session gate is unavailable."},
+      // Verified; the local user did not say Yes.
+      {request([](SessionStartCommand&) {}), "The local user rejected the session request."},
   };
   for (const auto& [command, text] : cases) {
     EXPECT_EQ(run(command), text);
@@ -189,18 +202,17 @@ TEST_F(CommandDispatchTest, SessionStartVerifiesAgainstThisDevice) {
 
 TEST_F(CommandDispatchTest, ARejectedRequestIdDoesNotRunTheCommand) {
   start_session();
-  os::ProcessServices services = fakes_.services();
   const CommandMessage stop{1, "NOT-A-HEX-TOKEN", "c", StopCommand{}};
-  const NativeResponse response = answer_command(stop, state_, services);
+  const NativeResponse response = answer_command(stop, state_, services());
   EXPECT_EQ(response.request_id, "NOT-A-HEX-TOKEN");
   EXPECT_EQ(std::get<std::string>(response.outcome), "The request identifier is invalid or replayed.");
   EXPECT_TRUE(state_.session);
 
   const CommandMessage valid_stop{1, std::string(32, 'a'), "c", StopCommand{}};
-  const NativeResponse stopped = answer_command(valid_stop, state_, services);
+  const NativeResponse stopped = answer_command(valid_stop, state_, services());
   EXPECT_FALSE(std::get<NativeCommandStatus>(stopped.outcome).connected)
       << "the status is built after the command ran";
-  EXPECT_EQ(std::get<std::string>(answer_command(valid_stop, state_, services).outcome),
+  EXPECT_EQ(std::get<std::string>(answer_command(valid_stop, state_, services()).outcome),
             "The request identifier is invalid or replayed.");
 }
 

@@ -51,7 +51,8 @@ class NativeHostTest : public ::testing::Test {
     fakes_.standard_input = testing::ScriptedInput(std::move(input));
     fakes_.random.next = 0xA0;
     os::ProcessServices services = fakes_.services();
-    return run_native_host(services, arguments);
+    os::DesktopServices desktop = desktop_.services();
+    return run_native_host(services, desktop, arguments);
   }
 
   std::vector<std::string> replies() const {
@@ -59,6 +60,7 @@ class NativeHostTest : public ::testing::Test {
   }
 
   testing::FakeProcessServices fakes_;
+  testing::FakeDesktop desktop_;
 };
 
 TEST_F(NativeHostTest, InputClosedAtOnceIsAnOrderlyEndWithoutOutput) {

@@ -95,27 +95,43 @@ TEST(SessionGateTest, EndGateDropsTheGrantAndPausesButKeepsTheReplayWindow) {
   EXPECT_EQ(gate.replay_window->highest, 7u);
 }
 
-TEST(ActiveSessionTest, LeaseEndsTheSessionAtItsExpirySecond) {
-  SessionSlot slot = testing::make_active_session(1000);
+class ActiveSessionTest : public ::testing::Test {
+ protected:
+  testing::FakeDesktop desktop;
+};
+
+TEST_F(ActiveSessionTest, LeaseEndsTheSessionAtItsExpirySecond) {
+  SessionSlot slot = testing::make_active_session(desktop, 1000);
   check_lease(slot, 999);
   EXPECT_TRUE(slot);
   check_lease(slot, 1000);
   EXPECT_FALSE(slot);
 }
 
-TEST(ActiveSessionTest, LeaseLeavesASessionWithoutGrantAlone) {
-  SessionSlot slot = testing::make_active_session(1000);
+TEST_F(ActiveSessionTest, LeaseLeavesASessionWithoutGrantAlone) {
+  SessionSlot slot = testing::make_active_session(desktop, 1000);
   end_gate(slot->gate, GateEndReason::Expired);
   check_lease(slot, std::numeric_limits<std::uint64_t>::max());
   EXPECT_TRUE(slot);
 }
 
-TEST(ActiveSessionTest, EndSessionEmptiesTheSlot) {
-  SessionSlot slot = testing::make_active_session(1000);
+TEST_F(ActiveSessionTest, EndSessionReleasesHeldInputAndClosesTheIndicatorOnce) {
+  SessionSlot slot = testing::make_active_session(desktop, 1000);
+  ASSERT_TRUE(slot->input_adapter.apply_input_event(input::Key{0x04, 0x01, true}));
+  ASSERT_TRUE(slot->input_adapter.apply_input_event(input::PointerButton{1, true}));
+  const std::size_t pressed = desktop.input.records.size();
+
   end_session(slot);
   EXPECT_FALSE(slot);
-  end_session(slot);  // an empty slot stays empty
-  EXPECT_FALSE(slot);
+  const std::vector<testing::InjectedRecord> released = desktop.input.records_since(pressed);
+  EXPECT_EQ(released.size(), 3u) << "A, left Ctrl and the left button go up";
+  EXPECT_EQ(desktop.indicators.posted(),
+            (std::vector<testing::FakeIndicatorWindows::PostedMessage>{
+                {testing::SESSION_INDICATOR, os::WM_INDICATOR_CLOSE, false}}));
+
+  end_session(slot);  // an empty slot stays empty, and nothing more is posted or sent
+  EXPECT_EQ(desktop.indicators.posted().size(), 1u);
+  EXPECT_EQ(desktop.input.records.size(), pressed + 3);
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
     change(request);
     return request;
   };
-  const std::pair<native_protocol::SessionStartCommand, std::string> cases[] = {
+  std::vector<std::pair<native_protocol::SessionStartCommand, std::string>> cases = {
       {changed([](auto& r) { r.requester_name = "   "; }), "The native session request is invalid or expired."},
       {changed([](auto& r) { r.signed_ticket.back() ^= 1; }),
        "The signed session ticket or verification key is invalid or expired."},
@@ -365,9 +365,12 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
       {changed([](auto& r) { r.ticket_key.public_key.pop_back(); }),
        "The signed session ticket or verification key is invalid or expired."},
       {changed([](auto& r) { r.permissions.pop_back(); }), "The page permissions do not match the signed ticket."},
-      // Verified: the session itself cannot start in this build yet.
-      {current_session_start(), "The active session gate is unavailable."},
   };
+  // Verified: the Linux build has no desktop to bound input to. Under Wine
+  // the consent dialog would open; the desktop tests answer it.
+  if (host_under_test().wine_harness.empty()) {
+    cases.emplace_back(current_session_start(), "Windows display enumeration failed.");
+  }
   char id = 'a';
   for (const auto& [request, text] : cases) {
     const std::string request_id(32, id++);
@@ -378,6 +381,10 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
 
 // What the ticket tool prints is what a session-start request needs.
 TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
+  if (!host_under_test().wine_harness.empty()) {
+    GTEST_SKIP() << "a verified ticket opens the consent dialog under Wine; the desktop tests "
+                    "start their sessions with the ticket tool and answer it";
+  }
   const std::string tool = host_under_test().ticket_tool;
   ASSERT_FALSE(tool.empty()) << "usage: --ticket-tool=PROGRAM";
   const std::filesystem::path key_file = local_app_data_ / "signing-key";
@@ -408,7 +415,7 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   const std::string challenge = handshake(*host);
   const std::string request_id(32, 'e');
   EXPECT_EQ(ask(*host, challenge, request_id, session_start_body(request)),
-            failure(request_id, "The active session gate is unavailable."));
+            failure(request_id, "Windows display enumeration failed."));
   expect_silent_exit(*host, 0);
 }
 

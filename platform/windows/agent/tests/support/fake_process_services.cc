@@ -66,7 +66,8 @@ Result<std::size_t, os::OsError> ScriptedInput::read(std::span<char> buffer) {
 }
 
 Result<void, os::OsError> RecordingOutput::write_all(std::string_view bytes) {
-  if (fails) return fail(os::OsError{32});
+  if (fails || writes_before_failing == 0) return fail(os::OsError{32});
+  --writes_before_failing;
   written.append(bytes);
   return {};
 }

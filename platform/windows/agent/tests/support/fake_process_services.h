@@ -2,6 +2,7 @@
 #define TANDOMAR_TESTS_SUPPORT_FAKE_PROCESS_SERVICES_H_
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -78,11 +79,13 @@ class ScriptedInput final : public os::ByteInput {
   std::size_t position_ = 0;
 };
 
-// Records everything written; can refuse to write.
+// Records everything written; can refuse to write, from the start or after
+// a number of writes.
 class RecordingOutput final : public os::ByteOutput {
  public:
   std::string written;
   bool fails = false;
+  std::size_t writes_before_failing = std::numeric_limits<std::size_t>::max();
   Result<void, os::OsError> write_all(std::string_view bytes) override;
   Result<void, os::OsError> flush() override { return {}; }
 };

@@ -19,23 +19,39 @@ native_protocol::HostConfig valid_host_config() {
 }
 
 native_host::ActiveSession make_active_session(
-    std::uint64_t lease_expiry_seconds, std::vector<native_protocol::PermissionName> permissions) {
-  native_host::ActiveSession session;
-  session.session_id = *native_protocol::parse_uuid_text(SESSION_ID);
-  session.session_id_text = std::string(SESSION_ID);
-  session.permissions = std::move(permissions);
+    FakeDesktop& desktop, std::uint64_t lease_expiry_seconds,
+    std::vector<native_protocol::PermissionName> permissions) {
   std::uint32_t permission_bits = 0;
-  for (const auto permission : session.permissions) {
+  for (const auto permission : permissions) {
     permission_bits |= 1u << static_cast<unsigned>(permission);
   }
+  const native_protocol::Uuid session_id = *native_protocol::parse_uuid_text(SESSION_ID);
+  native_host::SessionGate gate;
   native_host::GateRequest request;
   request.requester_name = "Remote helper";
-  request.session_id = session.session_id;
+  request.session_id = session_id;
   request.lease_expiry = lease_expiry_seconds;
   request.requested_permissions = permission_bits;
-  EXPECT_TRUE(native_host::request_grant(session.gate, request));
-  EXPECT_TRUE(native_host::accept_grant(session.gate, permission_bits, 0));
-  return session;
+  EXPECT_TRUE(native_host::request_grant(gate, request));
+  EXPECT_TRUE(native_host::accept_grant(gate, permission_bits, 0));
+
+  input::DisplayRecord display;
+  display.name = display.device_name = "\\\\.\\DISPLAY1";
+  display.friendly_name = std::string(PRIMARY_DISPLAY_NAME);
+  display.width = 1920;
+  display.height = 1080;
+  display.primary = true;
+  auto adapter = input::start_input_adapter(display, desktop.input);
+  EXPECT_TRUE(adapter);
+  return native_host::ActiveSession{
+      .gate = std::move(gate),
+      .input_adapter = std::move(adapter).value(),
+      .session_id = session_id,
+      .ticket_digest = {},
+      .session_id_text = std::string(SESSION_ID),
+      .display_id = "primary",
+      .permissions = std::move(permissions),
+      .indicator = native_host::SessionIndicator(desktop.indicators, SESSION_INDICATOR)};
 }
 
 }  // namespace tandomar::testing

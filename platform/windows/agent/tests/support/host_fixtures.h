@@ -8,6 +8,7 @@
 
 #include "native_host/session/active_session.h"
 #include "native_protocol/messages.h"
+#include "support/fake_desktop.h"
 
 // Known-good values shared by the host's tests.
 namespace tandomar::testing {
@@ -25,9 +26,13 @@ inline constexpr std::string_view SESSION_ID = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d
 std::string valid_config_json();
 native_protocol::HostConfig valid_host_config();
 
-// A session whose gate holds a grant, as session start leaves it.
+// The window handle of the sessions made below.
+inline constexpr os::WindowHandle SESSION_INDICATOR{0x5E55};
+
+// A session whose gate holds a grant, as session start leaves it, with its
+// input and indicator on `desktop`.
 native_host::ActiveSession make_active_session(
-    std::uint64_t lease_expiry_seconds,
+    FakeDesktop& desktop, std::uint64_t lease_expiry_seconds,
     std::vector<native_protocol::PermissionName> permissions = {
         native_protocol::PermissionName::ViewScreen,
         native_protocol::PermissionName::SendPointer});

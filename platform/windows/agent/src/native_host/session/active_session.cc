@@ -2,11 +2,19 @@
 
 namespace tandomar::native_host {
 
+Result<void, input::AdapterError> release_held_input(ActiveSession& session) {
+  return session.input_adapter.release_all_input();
+}
+
 void end_session(SessionSlot& slot) {
   if (!slot) return;
   ActiveSession session = std::move(*slot);
   slot.reset();
   end_gate(session.gate, GateEndReason::Stopped);
+  (void)release_held_input(session);  // whatever stays held is tried again below
+  session.indicator.close();
+  // The adapter's own teardown runs as the record goes: one more release,
+  // then the input layer lets go of any key still on its list.
 }
 
 void check_lease(SessionSlot& slot, std::uint64_t now_seconds) {

@@ -6,16 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+#include "input/input_adapter.h"
 #include "native_host/session/session_gate.h"
+#include "native_host/session/session_indicator.h"
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
 
 namespace tandomar::native_host {
 
 // The one remote-control session this host serves, built whole when a
-// session starts and only ever taken out whole by end_session.
+// session starts and only ever taken out whole by end_session. It owns the
+// session's input and its indicator: dropping it lets go of every held key
+// and button and closes the window.
 struct ActiveSession {
   SessionGate gate;
+  input::InputAdapter input_adapter;
   native_protocol::Uuid session_id{};
   // SHA-256 of the ticket that created or last refreshed the grant.
   Sha256Digest ticket_digest{};
@@ -25,12 +31,18 @@ struct ActiveSession {
   std::string display_id;
   // The permissions of the session-start command, in the order given.
   std::vector<native_protocol::PermissionName> permissions;
+  SessionIndicator indicator;
 };
 
 // Empty is the only sign that no session exists.
 using SessionSlot = std::optional<ActiveSession>;
 
-// Tears the session down; nothing happens on an empty slot.
+// Lets go of every key and button the session holds down. What could not be
+// released stays held, for the next try.
+Result<void, input::AdapterError> release_held_input(ActiveSession& session);
+
+// Tears the session down: ends its gate, releases its input, closes its
+// indicator and empties the slot. Nothing happens on an empty slot.
 void end_session(SessionSlot& slot);
 
 // Ends the session when its grant's lease expiry is at or before

@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "native_protocol/text_encodings.h"
+#include "session_ticket/session_request.h"
 
 // The small state machine inside a session that decides whether input may
 // flow: a request becomes pending, the local user's Yes turns it into a
@@ -62,6 +63,9 @@ Result<SessionGrant, GateRejection> accept_grant(SessionGate& gate,
                                                  std::uint32_t granted_permissions,
                                                  std::uint64_t now_seconds);
 void end_gate(SessionGate& gate, GateEndReason reason);
+
+// What the gate is asked for on behalf of a verified session-start request.
+GateRequest gate_request_for(const session_ticket::VerifiedSessionRequest& request);
 
 }  // namespace tandomar::native_host
 

@@ -1,12 +1,13 @@
 #include "native_host/session/session_pause.h"
 
 namespace tandomar::native_host {
-namespace {
 
-// The flag is written even when it does not change.
-void change_pause(ActiveSession& session, bool paused) { session.gate.paused = paused; }
-
-}  // namespace
+// The flag is written, and the indicator told, even when nothing changes.
+void change_pause(ActiveSession& session, bool paused) {
+  session.gate.paused = paused;
+  if (paused) (void)release_held_input(session);
+  session.indicator.show_paused(paused);
+}
 
 Result<void, CommandError> set_session_paused(SessionSlot& slot,
                                               std::optional<std::string_view> session_id,
@@ -20,8 +21,10 @@ Result<void, CommandError> set_session_paused(SessionSlot& slot,
   return {};
 }
 
-void apply_local_pause(SessionSlot& slot, bool paused) {
-  if (slot && slot->gate.state == GateState::Active) change_pause(*slot, paused);
+void pause_after_input_failure(ActiveSession& session) {
+  (void)release_held_input(session);
+  if (session.gate.state == GateState::Active) session.gate.paused = true;
+  session.indicator.show_paused(true);
 }
 
 }  // namespace tandomar::native_host

@@ -5,10 +5,17 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "native_host/session/active_session.h"
 #include "native_host/message_catalogue.h"
+#include "native_host/session/active_session.h"
 
+// Pausing and resuming remote input. Whoever changes the paused flag, the
+// indicator is told the new value, so that the window the local user
+// trusts never shows "paused" while input flows.
 namespace tandomar::native_host {
+
+// Writes the paused flag and shows it in the indicator; pausing first lets
+// go of all held input.
+void change_pause(ActiveSession& session, bool paused);
 
 // The pause and session-pause commands. With a session identifier, it must
 // equal the session's identifier text byte for byte.
@@ -16,9 +23,9 @@ Result<void, CommandError> set_session_paused(SessionSlot& slot,
                                               std::optional<std::string_view> session_id,
                                               bool paused);
 
-// The local user's Pause or Resume from the indicator: applied only to an
-// active session, otherwise dropped.
-void apply_local_pause(SessionSlot& slot, bool paused);
+// After Windows refused input, or input could not be applied: everything
+// is let go, an active session is paused, and the indicator says so.
+void pause_after_input_failure(ActiveSession& session);
 
 }  // namespace tandomar::native_host
 

@@ -1,5 +1,6 @@
 #include "native_host/session/session_start_command.h"
 
+#include "native_host/session/session_start.h"
 #include "native_host/wall_clock.h"
 #include "session_ticket/session_request.h"
 
@@ -20,19 +21,20 @@ CommandError command_error_for(SessionRequestRejection rejection) {
 
 }  // namespace
 
-Result<void, CommandError> handle_session_start(HostState& state, os::ProcessServices& services,
+Result<void, CommandError> handle_session_start(HostState& state, const CommandServices& services,
                                                 const native_protocol::SessionStartCommand& command) {
   // Read again rather than reusing the dispatcher's reading: the ticket's
-  // time checks and the lease check must see this one instant.
-  const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.wall_clock);
+  // time checks and a refresh's lease check must see this one instant.
+  const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.process.wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
   const auto verified =
       session_ticket::verify_session_request(command, state.validated.target_device_id,
                                              state.validated.target_identity_fingerprint, *now_ms);
   if (!verified) return fail(command_error_for(verified.error()));
-  // The desktop side (local consent, the indicator, input) is not wired in
-  // yet, so a verified request cannot open a session gate.
-  return fail(CommandError::SessionGateUnavailable);
+  return start_session(state.session, *verified,
+                       {services.desktop, services.process.threads, services.process.wall_clock,
+                        services.indicator_events},
+                       *now_ms / MILLISECONDS_PER_SECOND);
 }
 
 }  // namespace tandomar::native_host

@@ -1,0 +1,35 @@
+#ifndef TANDOMAR_TESTS_SUPPORT_FAKE_DESKTOP_H_
+#define TANDOMAR_TESTS_SUPPORT_FAKE_DESKTOP_H_
+
+#include <string_view>
+
+#include "os/desktop_services.h"
+#include "support/fake_display_api.h"
+#include "support/fake_indicator_windows.h"
+#include "support/recording_input_injection.h"
+#include "support/scripted_consent_dialog.h"
+
+// A whole desktop for session tests: one primary monitor, a scripted local
+// user at the consent dialog, indicator windows without a screen and input
+// that is recorded instead of injected.
+namespace tandomar::testing {
+
+// The friendly name of the one monitor, as the consent dialog shows it.
+inline constexpr std::string_view PRIMARY_DISPLAY_NAME = "Front desk monitor";
+
+struct FakeDesktop {
+  FakeDesktop();
+  // Indicator threads end once their windows close; a test joins them after.
+  ~FakeDesktop() { indicators.close_all(); }
+
+  os::DesktopServices services() { return {displays, consent, indicators, input}; }
+
+  FakeDisplayApi displays;
+  ScriptedConsentDialog consent;
+  FakeIndicatorWindows indicators;
+  RecordingInputInjection input;
+};
+
+}  // namespace tandomar::testing
+
+#endif  // TANDOMAR_TESTS_SUPPORT_FAKE_DESKTOP_H_
