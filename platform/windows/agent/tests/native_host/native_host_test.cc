@@ -6,6 +6,7 @@
 #include "browser_peer/host_process.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
+#include "support/ticket_fixtures.h"
 
 namespace tandomar::native_host {
 namespace {
@@ -139,6 +140,45 @@ TEST_F(NativeHostTest, RandomFailureIsFatal) {
   fakes_.random.fails = true;
   EXPECT_EQ(run(hello()), EXIT_FATAL);
   EXPECT_TRUE(fakes_.standard_output.written.empty());
+}
+
+// However the connection ends, a running session ends with it: its input is
+// let go and its indicator closed before the host returns.
+TEST_F(NativeHostTest, EveryEndOfTheConnectionEndsTheSession) {
+  struct Case {
+    const char* label;
+    std::string after_start;
+    std::size_t writes_before_failing;
+    int status;
+  };
+  const Case cases[] = {
+      {"end of input", command(std::string(32, 'b'), R"({"type":"status"})"), SIZE_MAX, EXIT_ORDERLY},
+      {"a frame of length 0", std::string(4, '\0'), SIZE_MAX, EXIT_FATAL},
+      {"a second hello", hello(), SIZE_MAX, EXIT_FATAL},
+      {"a reply that cannot be written", command(std::string(32, 'b'), R"({"type":"status"})"), 3,
+       EXIT_FATAL},
+  };
+  const std::string start = hello() + challenge_ack() +
+                            command(std::string(32, 'a'), testing::session_start_json(
+                                                              testing::valid_session_start_request()));
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    desktop_.consent.answers = {testing::ANSWER_YES};
+    fakes_.standard_output = {};
+    fakes_.standard_output.writes_before_failing = c.writes_before_failing;
+    const std::size_t posted_before = desktop_.indicators.posted().size();
+
+    EXPECT_EQ(run(start + c.after_start), c.status);
+    const std::vector<std::string> frames = replies();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_NE(frames[2].find(R"("ok":true,"status":{"connected":true)"), std::string::npos) << frames[2];
+    const std::vector<os::WindowHandle> windows = desktop_.indicators.opened();
+    const auto posted = desktop_.indicators.posted();
+    EXPECT_EQ(std::vector(posted.begin() + static_cast<std::ptrdiff_t>(posted_before), posted.end()),
+              (std::vector<testing::FakeIndicatorWindows::PostedMessage>{
+                  {windows.back(), os::WM_INDICATOR_CLOSE, false}}));
+  }
 }
 
 using NativeHostDeathTest = NativeHostTest;

@@ -159,21 +159,6 @@ class HostProcessTest : public ::testing::Test {
   std::filesystem::path config_folder_;
 };
 
-// A session-start body for `request`, as the extension writes it.
-std::string session_start_body(const native_protocol::SessionStartCommand& request) {
-  std::string permissions;
-  for (const auto permission : request.permissions) {
-    permissions += (permissions.empty() ? "" : ",") + json_text(native_protocol::permission_wire_name(permission));
-  }
-  return R"({"type":"session-start","sessionId":)" + json_text(request.session_id) +
-         R"(,"requesterName":)" + json_text(request.requester_name) + R"(,"permissions":[)" + permissions +
-         R"(],"leaseExpiresAt":)" + std::to_string(request.lease_expires_at) +
-         R"(,"signedTicket":)" + json_text(request.signed_ticket) + R"(,"ticketKey":{"keyId":)" +
-         json_text(request.ticket_key.key_id) + R"(,"algorithm":)" + json_text(request.ticket_key.algorithm) +
-         R"(,"publicKey":)" + json_text(request.ticket_key.public_key) + R"(,"encoding":)" +
-         json_text(request.ticket_key.encoding) + "}}";
-}
-
 // A request with a ticket issued just now by the real clock, since the
 // host reads its own; `tamper` may change the ticket bytes before signing.
 native_protocol::SessionStartCommand current_session_start(
@@ -374,7 +359,7 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   char id = 'a';
   for (const auto& [request, text] : cases) {
     const std::string request_id(32, id++);
-    EXPECT_EQ(ask(*host, challenge, request_id, session_start_body(request)), failure(request_id, text));
+    EXPECT_EQ(ask(*host, challenge, request_id, testing::session_start_json(request)), failure(request_id, text));
   }
   expect_silent_exit(*host, 0);
 }
@@ -414,7 +399,7 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   const auto host = start();
   const std::string challenge = handshake(*host);
   const std::string request_id(32, 'e');
-  EXPECT_EQ(ask(*host, challenge, request_id, session_start_body(request)),
+  EXPECT_EQ(ask(*host, challenge, request_id, testing::session_start_json(request)),
             failure(request_id, "Windows display enumeration failed."));
   expect_silent_exit(*host, 0);
 }

@@ -1,5 +1,8 @@
 #include "support/ticket_fixtures.h"
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "native_protocol/text_encodings.h"
 #include "support/host_fixtures.h"
 
@@ -84,6 +87,34 @@ native_protocol::SessionStartCommand session_start_request(std::string signed_ti
 
 native_protocol::SessionStartCommand valid_session_start_request() {
   return session_start_request(ticket_issuer::issue_signed_ticket(valid_session_ticket(), ticket_signing_key()));
+}
+
+session_ticket::VerifiedSessionRequest verified_session_request() {
+  auto verified = session_ticket::verify_session_request(
+      valid_session_start_request(), *native_protocol::parse_uuid_text(DEVICE_ID),
+      array_of<32>(counting_bytes(0x01, 32)), TICKET_NOW_MS);
+  EXPECT_TRUE(verified);
+  return std::move(verified).value();
+}
+
+std::string session_start_json(const native_protocol::SessionStartCommand& request) {
+  nlohmann::ordered_json permissions = nlohmann::ordered_json::array();
+  for (const auto permission : request.permissions) {
+    permissions.push_back(native_protocol::permission_wire_name(permission));
+  }
+  const nlohmann::ordered_json command = {
+      {"type", "session-start"},
+      {"sessionId", request.session_id},
+      {"requesterName", request.requester_name},
+      {"permissions", permissions},
+      {"leaseExpiresAt", request.lease_expires_at},
+      {"signedTicket", request.signed_ticket},
+      {"ticketKey",
+       {{"keyId", request.ticket_key.key_id},
+        {"algorithm", request.ticket_key.algorithm},
+        {"publicKey", request.ticket_key.public_key},
+        {"encoding", request.ticket_key.encoding}}}};
+  return command.dump();
 }
 
 std::string bytes_of(std::initializer_list<int> values) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "native_protocol/messages.h"
+#include "session_ticket/session_request.h"
 #include "session_ticket/session_ticket.pb.h"
 #include "session_ticket/ticket_validation.h"
 #include "ticket_issuer/ticket_signer.h"
@@ -35,6 +36,14 @@ session_ticket::TicketExpectations valid_ticket_expectations();
 native_protocol::SessionStartCommand session_start_request(std::string signed_ticket);
 // The same, carrying valid_session_ticket().
 native_protocol::SessionStartCommand valid_session_start_request();
+
+// What verify_session_request makes of valid_session_start_request() at
+// TICKET_NOW_MS for this device: the request a session starts from.
+session_ticket::VerifiedSessionRequest verified_session_request();
+
+// The "command" member of a session-start message carrying `request`, as
+// the extension writes it.
+std::string session_start_json(const native_protocol::SessionStartCommand& request);
 
 // Bytes from a list of byte values, for hand-written encodings.
 std::string bytes_of(std::initializer_list<int> values);
