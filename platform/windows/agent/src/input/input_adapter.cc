@@ -59,6 +59,7 @@ Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord&
                                                             os::InputInjection& injection) {
   const std::optional<DisplayRect> rect = display_rect(display);
   if (!rect) return fail(AdapterStartError::DisplayOutOfRange);
+  if (rect->left != 0 || rect->top != 0) return fail(AdapterStartError::DisplayNotAtOrigin);
   return InputAdapter(display, *rect, injection);
 }
 
@@ -99,11 +100,13 @@ Result<void, AdapterError> InputAdapter::release_all_input() {
 Result<void, AdapterError> InputAdapter::move_pointer(const PointerMove& move) {
   // Relative moves are never produced for this host.
   if (move.mode != PointerMode::Absolute) return unsupported();
+  // Normalised over the same mode pixels the pixel was found in. The screen
+  // metrics would not do: Windows scales them down for a process without
+  // DPI awareness, while absolute coordinates always span the whole display.
   const Pixel pixel = pointer_pixel(rect_, move.x, move.y);
-  const os::ScreenSize screen = layer_.primary_screen_size();
-  const std::optional<std::int32_t> dx = absolute_coordinate(pixel.x, screen.width);
-  const std::optional<std::int32_t> dy = absolute_coordinate(pixel.y, screen.height);
-  if (!dx || !dy) return operation_failed(OperationFailure::UnusableScreenSize);
+  const std::optional<std::int32_t> dx = absolute_coordinate(pixel.x, rect_.width);
+  const std::optional<std::int32_t> dy = absolute_coordinate(pixel.y, rect_.height);
+  if (!dx || !dy) return operation_failed(OperationFailure::UnusableDisplaySize);
   return lift(layer_.send_mouse(*dx, *dy, 0, MOUSE_MOVE_ABSOLUTE));
 }
 

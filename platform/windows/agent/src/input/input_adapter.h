@@ -37,7 +37,8 @@ using AdapterError = std::variant<UnsupportedEvent, OperationFailed>;
 std::string adapter_error_text(const AdapterError& error);
 
 enum class AdapterStartError : std::uint8_t {
-  DisplayOutOfRange,  // the display's size does not fit the adapter's rectangle
+  DisplayOutOfRange,   // the display's size does not fit the adapter's rectangle
+  DisplayNotAtOrigin,  // absolute coordinates reach only a display at (0, 0)
 };
 
 class InputAdapter {
@@ -83,7 +84,9 @@ class InputAdapter {
   std::uint8_t modifier_state_ = 0;      // HID modifier byte
 };
 
-// An adapter for the session's display. Sends no input.
+// An adapter for the session's display, which must be the primary one: the
+// only display Windows places at (0, 0) and the one SendInput's absolute
+// coordinates span. Sends no input.
 Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord& display,
                                                             os::InputInjection& injection);
 

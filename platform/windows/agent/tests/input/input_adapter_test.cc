@@ -91,62 +91,47 @@ TEST_F(InputAdapterTest, PointerMovesLandOnTheDisplayPixel) {
   const struct {
     const char* label;
     DisplayRecord display;
-    os::ScreenSize screen;
     float x;
     float y;
     std::int32_t dx;
     std::int32_t dy;
   } cases[] = {
-      {"centre", display(0, 0, 1920, 1080), {1920, 1080}, 0.5f, 0.5f, 32785, 32798},
-      {"middle of the bottom row",
-       display(0, 0, 1920, 1080),
-       {1920, 1080},
-       0.5f,
-       1.0f,
-       32785,
-       65535},
-      {"top-left", display(0, 0, 1920, 1080), {1920, 1080}, 0.0f, 0.0f, 0, 0},
-      {"bottom-right", display(0, 0, 1920, 1080), {1920, 1080}, 1.0f, 1.0f, 65535, 65535},
-      {"display inside the screen, first pixel",
-       display(100, 50, 800, 600),
-       {1920, 1080},
-       0.0f,
-       0.0f,
-       3415,
-       3037},
-      {"display inside the screen, last pixel",
-       display(100, 50, 800, 600),
-       {1920, 1080},
-       1.0f,
-       1.0f,
-       30701,
-       39418},
-      {"left of the primary screen",
-       display(-1920, 0, 1920, 1080),
-       {1920, 1080},
-       0.5f,
-       0.0f,
-       -32785,
-       0},
+      {"centre", display(0, 0, 1920, 1080), 0.5f, 0.5f, 32785, 32798},
+      {"middle of the bottom row", display(0, 0, 1920, 1080), 0.5f, 1.0f, 32785, 65535},
+      {"top-left", display(0, 0, 1920, 1080), 0.0f, 0.0f, 0, 0},
+      {"bottom-right", display(0, 0, 1920, 1080), 1.0f, 1.0f, 65535, 65535},
+      {"a quarter across, three quarters down", display(0, 0, 1920, 1080), 0.25f, 0.75f, 16392,
+       49136},
+      // The mode's pixels, not the smaller screen metrics Windows gives a
+      // process without DPI awareness (1920 x 1080 for this mode at 200 %),
+      // scale the move: the centre stays the centre, the corner the corner.
+      {"scaled display, centre", display(0, 0, 3840, 2160), 0.5f, 0.5f, 32776, 32783},
+      {"scaled display, bottom-right", display(0, 0, 3840, 2160), 1.0f, 1.0f, 65535, 65535},
+      {"scaled display, off-centre", display(0, 0, 3840, 2160), 0.25f, 0.75f, 16388, 49144},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     start(c.display);
-    injection.screen = c.screen;
     ASSERT_TRUE(apply(PointerMove{"", PointerMode::Absolute, c.x, c.y}));
     EXPECT_EQ(take_sent(), (Records{mouse_record(c.dx, c.dy, 0, MOVE_ABSOLUTE)}));
   }
 }
 
-TEST_F(InputAdapterTest, UnusableScreenSizesFailWithoutSending) {
-  const os::ScreenSize screens[] = {{1, 1080}, {1920, 1}, {0, 1080}, {1920, 0}, {1, 1}};
-  for (const os::ScreenSize& screen : screens) {
-    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-    injection.screen = screen;
-    const Result<void, AdapterError> result =
-        apply(PointerMove{"", PointerMode::Absolute, 0.5f, 0.5f});
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), AdapterError(OperationFailed{OperationFailure::UnusableScreenSize}));
+// A display of one pixel would divide by zero when normalised; the adapter
+// starts on it, and every move fails.
+TEST_F(InputAdapterTest, UnusableDisplaySizesFailEachMoveWithoutSending) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+      {1, 1080}, {1920, 1}, {0, 1080}, {1920, 0}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    start(display(0, 0, width, height));
+    for (const float fraction : {0.0f, 1.0f}) {
+      const Result<void, AdapterError> result =
+          apply(PointerMove{"", PointerMode::Absolute, fraction, fraction});
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(),
+                AdapterError(OperationFailed{OperationFailure::UnusableDisplaySize}));
+    }
     EXPECT_EQ(take_sent(), Records{});
   }
 }
@@ -379,10 +364,32 @@ TEST(InputAdapterStartTest, KeepsTheDisplayAndSendsNothing) {
     Result<InputAdapter, AdapterStartError> started = start_input_adapter(record, injection);
     ASSERT_TRUE(started);
     EXPECT_EQ(started->display(), record);
-    Result<InputAdapter, AdapterStartError> too_wide =
-        start_input_adapter(display(0, 0, 0x80000000u, 1080), injection);
-    ASSERT_FALSE(too_wide);
-    EXPECT_EQ(too_wide.error(), AdapterStartError::DisplayOutOfRange);
+  }
+  EXPECT_EQ(injection.records, Records{});
+}
+
+// Absolute coordinates span exactly the display at (0, 0); an adapter for
+// any other rectangle would put every move somewhere else.
+TEST(InputAdapterStartTest, RefusesDisplaysItCannotAddress) {
+  const struct {
+    const char* label;
+    DisplayRecord display;
+    AdapterStartError error;
+  } cases[] = {
+      {"too wide", display(0, 0, 0x80000000u, 1080), AdapterStartError::DisplayOutOfRange},
+      {"too high", display(0, 0, 1920, 0xFFFFFFFFu), AdapterStartError::DisplayOutOfRange},
+      {"right of the origin", display(100, 0, 800, 600), AdapterStartError::DisplayNotAtOrigin},
+      {"below the origin", display(0, 50, 800, 600), AdapterStartError::DisplayNotAtOrigin},
+      {"left of the origin", display(-1920, 0, 1920, 1080), AdapterStartError::DisplayNotAtOrigin},
+      {"above the origin", display(0, -1, 1920, 1080), AdapterStartError::DisplayNotAtOrigin},
+  };
+  RecordingInputInjection injection;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Result<InputAdapter, AdapterStartError> started =
+        start_input_adapter(c.display, injection);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), c.error);
   }
   EXPECT_EQ(injection.records, Records{});
 }

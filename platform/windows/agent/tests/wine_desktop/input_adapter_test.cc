@@ -195,8 +195,12 @@ TEST_F(WineInputAdapterTest, MovesLandOnTheExpectedPixel) {
       {"start 0 0 1920 1080", "move 0 0", 0, 0},
       {"start 0 0 1920 1080", "move 1 1", 1919, 1079},
       {"start 0 0 1920 1080", "move 0.25 0.75", 480, 809},
-      {"start 100 50 800 600", "move 0 0", 100, 50},
-      {"start 100 50 800 600", "move 1 1", 899, 649},
+      // Moves are scaled over the display record's own pixels, whatever
+      // size the screen has: on a record half the size of Wine's screen
+      // the corners and the centre stay where they are.
+      {"start 0 0 960 540", "move 0 0", 0, 0},
+      {"start 0 0 960 540", "move 0.5 0.5", 960, 540},
+      {"start 0 0 960 540", "move 1 1", 1919, 1079},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.display) + ", " + c.move);
@@ -209,6 +213,13 @@ TEST_F(WineInputAdapterTest, MovesLandOnTheExpectedPixel) {
     EXPECT_LE(std::abs(records[0].field("x") - c.x), 1) << describe(records[0]);
     EXPECT_LE(std::abs(records[0].field("y") - c.y), 1) << describe(records[0]);
   }
+}
+
+TEST_F(WineInputAdapterTest, DisplaysAwayFromTheOriginAreRefused) {
+  EXPECT_EQ(probe.command("start 100 50 800 600"), "error display not at origin");
+  EXPECT_EQ(probe.command("start -1920 0 1920 1080"), "error display not at origin");
+  // The refused start dropped the adapter before it.
+  EXPECT_EQ(probe.command("move 0 0"), "error no adapter");
 }
 
 TEST_F(WineInputAdapterTest, ButtonsAndWheel) {

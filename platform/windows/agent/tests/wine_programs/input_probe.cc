@@ -192,9 +192,19 @@ class Probe {
     display.primary = true;
     adapter_.reset();
     auto started = input::start_input_adapter(display, tandomar::os::system_input_injection());
-    if (!started) return "error adapter did not start";
+    if (!started) return start_error_reply(started.error());
     adapter_.emplace(std::move(started).value());
     return "ok";
+  }
+
+  static std::string start_error_reply(input::AdapterStartError error) {
+    switch (error) {
+      case input::AdapterStartError::DisplayOutOfRange:
+        return "error display out of range";
+      case input::AdapterStartError::DisplayNotAtOrigin:
+        return "error display not at origin";
+    }
+    return "error adapter did not start";
   }
 
   static std::optional<input::InputEvent> parse_event(const std::vector<std::string>& w) {
