@@ -39,6 +39,18 @@ Result<void, AdapterError> lift(const Result<void, OperationFailure>& sent) {
   return {};
 }
 
+// A key or button joins its held set before its down is sent, so that a
+// down that failed halfway is still released, and leaves it only once its
+// up went out, so that a refused up is tried again by the next release-all.
+template <typename Send>
+Result<void, AdapterError> send_held(std::set<std::uint8_t>& held, std::uint8_t id, bool down,
+                                     Send send) {
+  if (down) held.insert(id);
+  Result<void, AdapterError> sent = lift(send());
+  if (sent && !down) held.erase(id);
+  return sent;
+}
+
 // The wheel's mouseData is a DWORD holding a signed count of 1/120 notches.
 // Validated scrolls stay far inside 32 bits; the cast keeps the low bits.
 std::uint32_t wheel_data(std::int64_t notches) {
@@ -82,17 +94,13 @@ Result<void, AdapterError> InputAdapter::apply_input_event(const InputEvent& eve
 }
 
 Result<void, AdapterError> InputAdapter::release_all_input() {
-  const std::set<std::uint8_t> keys = std::exchange(held_keys_, {});
-  const std::set<std::uint8_t> buttons = std::exchange(held_buttons_, {});
   Result<void, AdapterError> first;
   const auto keep_first = [&first](Result<void, AdapterError> result) {
     if (first && !result) first = std::move(result);
   };
-  for (const std::uint8_t key : keys) keep_first(send_key(key, KeyDirection::Up));
-  for (const std::uint8_t button : buttons) {
-    const ButtonRecord& record = BUTTONS[button - 1];
-    keep_first(lift(layer_.send_mouse(0, 0, record.mouse_data, record.up_flags)));
-  }
+  // Copies: a successful up takes its key or button out of the held set.
+  for (const std::uint8_t key : std::set(held_keys_)) keep_first(send_key(key, KeyDirection::Up));
+  for (const std::uint8_t button : std::set(held_buttons_)) keep_first(send_button(button, false));
   modifier_state_ = 0;
   return first;
 }
@@ -112,15 +120,9 @@ Result<void, AdapterError> InputAdapter::move_pointer(const PointerMove& move) {
 
 Result<void, AdapterError> InputAdapter::apply_button(const PointerButton& button) {
   if (button.number < 1 || button.number > static_cast<int>(BUTTONS.size())) return unsupported();
-  const ButtonRecord& record = BUTTONS[button.number - 1];
-  if (button.pressed) {
-    held_buttons_.insert(button.number);
-    return lift(layer_.send_mouse(0, 0, record.mouse_data, record.down_flags));
-  }
   // The up goes out even for a button we never pressed, so that the remote
   // side can always let go of a button that is stuck down.
-  held_buttons_.erase(button.number);
-  return lift(layer_.send_mouse(0, 0, record.mouse_data, record.up_flags));
+  return send_button(button.number, button.pressed);
 }
 
 Result<void, AdapterError> InputAdapter::apply_scroll(const Scroll& wheel) {
@@ -162,16 +164,17 @@ Result<void, AdapterError> InputAdapter::sync_modifiers(std::uint8_t modifier_by
   return {};
 }
 
-// Held before the send, so that a key whose down failed halfway is still
-// released by the next release-all.
 Result<void, AdapterError> InputAdapter::send_key(std::uint8_t virtual_key,
                                                   KeyDirection direction) {
-  if (direction == KeyDirection::Down) {
-    held_keys_.insert(virtual_key);
-  } else {
-    held_keys_.erase(virtual_key);
-  }
-  return lift(layer_.send_key(virtual_key, direction));
+  return send_held(held_keys_, virtual_key, direction == KeyDirection::Down,
+                   [&] { return layer_.send_key(virtual_key, direction); });
+}
+
+Result<void, AdapterError> InputAdapter::send_button(std::uint8_t number, bool pressed) {
+  const ButtonRecord& record = BUTTONS[number - 1];
+  return send_held(held_buttons_, number, pressed, [&] {
+    return layer_.send_mouse(0, 0, record.mouse_data, pressed ? record.down_flags : record.up_flags);
+  });
 }
 
 }  // namespace tandomar::input

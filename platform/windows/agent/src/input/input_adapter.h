@@ -57,7 +57,8 @@ class InputAdapter {
 
   // Sends key up for every held key, then button up for every held button,
   // attempting each even after a failure, and forgets the modifier state.
-  // The result is the first failure met.
+  // A key or button whose up was refused stays held for the next call. The
+  // result is the first failure met.
   Result<void, AdapterError> release_all_input();
 
   // The session display, as it was when the session started.
@@ -75,6 +76,7 @@ class InputAdapter {
   Result<void, AdapterError> apply_key(const Key& key);
   Result<void, AdapterError> sync_modifiers(std::uint8_t modifier_byte);
   Result<void, AdapterError> send_key(std::uint8_t virtual_key, KeyDirection direction);
+  Result<void, AdapterError> send_button(std::uint8_t number, bool pressed);
 
   InputLayer layer_;
   DisplayRecord display_;

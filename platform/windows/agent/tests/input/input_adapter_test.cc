@@ -307,9 +307,50 @@ TEST_F(InputAdapterTest, ReleaseAllTriesEverythingAndReportsTheFirstFailure) {
   EXPECT_EQ(result.error(), NOT_ALL_SENT);
   expect_releases(take_sent(), {key_up(VK_A), key_up(VK_B)},
                   {button_record(0x0004), button_record(0x0010)});
-  // The held sets were emptied all the same.
+  // The refused ups are still held: the next release-all sends them again,
+  // and only them.
+  EXPECT_TRUE(adapter->release_all_input());
+  EXPECT_EQ(take_sent(), (Records{key_up(VK_A), button_record(0x0004)}));
   EXPECT_TRUE(adapter->release_all_input());
   EXPECT_EQ(take_sent(), Records{});
+}
+
+// A key or button stays held until its up has gone out: an up Windows
+// refused while applying an event is sent again by the next release-all.
+TEST_F(InputAdapterTest, RefusedUpsAreSentAgainByTheNextReleaseAll) {
+  const struct {
+    const char* label;
+    std::vector<InputEvent> events;
+    std::size_t refused_send;
+    Records keys_released;
+    Records buttons_released;
+  } cases[] = {
+      {"a key up",
+       {Key{USAGE_A, 0x00, true}, Key{USAGE_A, 0x00, false}},
+       1,
+       {key_up(VK_A)},
+       {}},
+      {"a button up", {PointerButton{1, true}, PointerButton{1, false}}, 1, {}, {button_record(0x0004)}},
+      {"a modifier let go by the modifier byte",
+       {Key{USAGE_A, 0x01, true}, Key{USAGE_B, 0x00, true}},
+       2,
+       {key_up(VK_A), key_up(VK_LCONTROL)},
+       {}},
+      {"an up of a button never pressed", {PointerButton{2, false}}, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    start(display(0, 0, 1920, 1080));
+    take_sent();
+    injection.failing_sends = {injection.records.size() + c.refused_send};
+    for (const InputEvent& event : c.events) (void)apply(event);
+    take_sent();
+    injection.failing_sends.clear();
+    ASSERT_TRUE(adapter->release_all_input());
+    expect_releases(take_sent(), c.keys_released, c.buttons_released);
+    ASSERT_TRUE(adapter->release_all_input());
+    EXPECT_EQ(take_sent(), Records{});
+  }
 }
 
 TEST_F(InputAdapterTest, HeldSetsKeepChangesMadeBeforeAFailedSend) {
@@ -335,16 +376,19 @@ TEST_F(InputAdapterTest, DroppingReleasesHeldInputThenTheLayersOwnKeys) {
   ASSERT_TRUE(apply(Key{USAGE_A, 0x01, true}));
   ASSERT_TRUE(apply(PointerButton{1, true}));
   ASSERT_TRUE(apply(Key{USAGE_B, 0x01, true}));
+  // B's up is refused, so the adapter still holds B.
   injection.failing_sends = {injection.records.size()};
-  // The adapter lets go of B; the layer, whose up was refused, still has it.
   EXPECT_FALSE(apply(Key{USAGE_B, 0x01, false}));
   take_sent();
+  // Release-all sends every up once, the first of them refused; the layer,
+  // which still lists that key as pressed, sends its up once more.
+  injection.failing_sends = {injection.records.size()};
   adapter.reset();
   const Records sent = take_sent();
-  ASSERT_EQ(sent.size(), 4u);
-  expect_releases(Records(sent.begin(), sent.begin() + 3), {key_up(VK_A), key_up(VK_LCONTROL)},
-                  {button_record(0x0004)});
-  EXPECT_EQ(sent.back(), InjectedRecord(key_up(VK_B)));
+  ASSERT_EQ(sent.size(), 5u);
+  expect_releases(Records(sent.begin(), sent.begin() + 4),
+                  {key_up(VK_A), key_up(VK_B), key_up(VK_LCONTROL)}, {button_record(0x0004)});
+  EXPECT_EQ(sent.back(), sent.front());
 }
 
 TEST_F(InputAdapterTest, AMovedAdapterReleasesOnlyOnce) {
