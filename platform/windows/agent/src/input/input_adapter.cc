@@ -39,6 +39,15 @@ Result<void, AdapterError> lift(const Result<void, OperationFailure>& sent) {
   return {};
 }
 
+// The modifier byte bits that press this modifier key.
+std::uint8_t modifier_bits_of_key(std::uint8_t virtual_key) {
+  std::uint8_t bits = 0;
+  for (int bit = 0; bit < MODIFIER_BIT_COUNT; ++bit) {
+    if (modifier_bit_virtual_key(bit) == virtual_key) bits |= static_cast<std::uint8_t>(1u << bit);
+  }
+  return bits;
+}
+
 // A key or button joins its held set before its down is sent, so that a
 // down that failed halfway is still released, and leaves it only once its
 // up went out, so that a refused up is tried again by the next release-all.
@@ -151,13 +160,22 @@ Result<void, AdapterError> InputAdapter::apply_key(const Key& key) {
   return send_key(lookup.virtual_key, key.down ? KeyDirection::Down : KeyDirection::Up);
 }
 
+// Both Alt bits are one key, and both Windows bits another: a modifier key
+// is down while any of its bits is set, and is sent only when that changes,
+// so that handing Alt from one bit to the other sends no stray Alt tap.
+// Keys go in the order of their first changed bit.
 Result<void, AdapterError> InputAdapter::sync_modifiers(std::uint8_t modifier_byte) {
+  std::uint8_t synced = modifier_state_;
   for (int bit = 0; bit < MODIFIER_BIT_COUNT; ++bit) {
-    const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
-    if ((modifier_state_ & mask) == (modifier_byte & mask)) continue;
-    const KeyDirection direction =
-        (modifier_byte & mask) != 0 ? KeyDirection::Down : KeyDirection::Up;
-    const Result<void, AdapterError> sent = send_key(modifier_bit_virtual_key(bit), direction);
+    if (((synced ^ modifier_byte) & (1u << bit)) == 0) continue;
+    const std::uint8_t virtual_key = modifier_bit_virtual_key(bit);
+    const std::uint8_t key_bits = modifier_bits_of_key(virtual_key);
+    const bool was_down = (synced & key_bits) != 0;
+    const bool is_down = (modifier_byte & key_bits) != 0;
+    synced = static_cast<std::uint8_t>((synced & ~key_bits) | (modifier_byte & key_bits));
+    if (was_down == is_down) continue;
+    const Result<void, AdapterError> sent =
+        send_key(virtual_key, is_down ? KeyDirection::Down : KeyDirection::Up);
     // The state stays as it was; whatever went out before stays sent.
     if (!sent) return sent;
   }

@@ -16,9 +16,10 @@ using testing::mouse_record;
 using testing::RecordingInputInjection;
 using Records = std::vector<InjectedRecord>;
 
-constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_LCONTROL = 0xA2, VK_LSHIFT = 0xA0,
+constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_E = 0x45, VK_TAB = 0x09, VK_LCONTROL = 0xA2, VK_LSHIFT = 0xA0,
                         VK_MENU = 0x12, VK_LWIN = 0x5B, VK_RCONTROL = 0xA3, VK_RSHIFT = 0xA1;
-constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_SHIFT_LEFT = 0xE1,
+constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_E = 0x08, USAGE_TAB = 0x2B,
+                       USAGE_META_RIGHT = 0xE7, USAGE_SHIFT_LEFT = 0xE1,
                        USAGE_SHIFT_RIGHT = 0xE5, USAGE_ALT_LEFT = 0xE2, USAGE_ALT_RIGHT = 0xE6,
                        USAGE_META_LEFT = 0xE3, USAGE_CONTROL_RIGHT = 0xE4;
 constexpr std::uint32_t KEY_UP = 0x2, EXTENDED = 0x1;
@@ -241,17 +242,27 @@ TEST_F(InputAdapterTest, ModifierSync) {
        {{USAGE_CONTROL_RIGHT, 0x10, true}},
        {key_down(VK_RCONTROL, EXTENDED)}},
       {"right Alt is the plain Alt key", {{USAGE_ALT_RIGHT, 0x40, true}}, {key_down(VK_MENU)}},
-      {"left Alt then right Alt",
+      // Bits 2 and 6 are one Alt key, bits 3 and 7 one Windows key: such a
+      // key is down while either bit is set, and only a change is sent.
+      {"left Alt handing over to right Alt",
        {{USAGE_ALT_LEFT, 0x04, true}, {USAGE_ALT_RIGHT, 0x40, true}},
-       {key_down(VK_MENU), key_up(VK_MENU), key_down(VK_MENU)}},
+       {key_down(VK_MENU)}},
+      {"right Alt held, then Alt+Tab",
+       {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_TAB, 0x04, true}},
+       {key_down(VK_MENU), key_down(VK_TAB)}},
+      {"right Windows held, then Windows+E",
+       {{USAGE_META_RIGHT, 0x80, true}, {USAGE_E, 0x08, true}},
+       {key_down(VK_LWIN), key_down(VK_E)}},
+      {"both Alt bits, then one, then none",
+       {{USAGE_A, 0x44, true}, {USAGE_A, 0x40, false}, {USAGE_B, 0x00, true}},
+       {key_down(VK_MENU), key_down(VK_A), key_up(VK_A), key_up(VK_MENU), key_down(VK_B)}},
       {"Ctrl+A",
        {{USAGE_A, 0x01, true}, {USAGE_A, 0x01, false}},
        {key_down(VK_LCONTROL), key_down(VK_A), key_up(VK_A)}},
-      {"every bit in order, then the key",
+      {"every key once, in bit order, then the key",
        {{USAGE_A, 0xFF, true}},
        {key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
-        key_down(VK_RCONTROL, EXTENDED), key_down(VK_RSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
-        key_down(VK_A)}},
+        key_down(VK_RCONTROL, EXTENDED), key_down(VK_RSHIFT), key_down(VK_A)}},
       {"changes go in bit order, a press before a release",
        {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_META_LEFT, 0x08, true}},
        {key_down(VK_MENU), key_down(VK_LWIN), key_up(VK_MENU)}},

@@ -260,6 +260,23 @@ TEST_F(WineInputAdapterTest, KeysCarryTheirVirtualKeyAndExtendedFlag) {
   for (const auto& c : cases) probe.expect_records(c.command, c.records);
 }
 
+// Right Alt and right Windows press the same keys as the left ones: a key
+// marked with the left-hand bit while the right-hand one is held sends no
+// second down and no stray up.
+TEST_F(WineInputAdapterTest, RightHandModifiersHandOverWithoutATap) {
+  const CommandCase cases[] = {
+      {"key 0xe6 0x40 down", {key("down", 0x12, 0)}},  // AltRight
+      {"key 0x2b 0x04 down", {key("down", 0x09, 0)}},  // Alt+Tab
+      {"key 0x2b 0x04 up", {key("up", 0x09, 0)}},
+      {"key 0xe6 0x00 up", {key("up", 0x12, 0)}},
+      {"key 0xe7 0x80 down", {key("down", 0x5B, 0)}},  // MetaRight
+      {"key 0x08 0x08 down", {key("down", 0x45, 0)}},  // Meta+E
+      {"key 0x08 0x08 up", {key("up", 0x45, 0)}},
+      {"key 0xe7 0x00 up", {key("up", 0x5B, 0)}},
+  };
+  for (const auto& c : cases) probe.expect_records(c.command, c.records);
+}
+
 TEST_F(WineInputAdapterTest, ReleaseAllSendsTheKeyUpsThenTheButtonUps) {
   probe.expect_records("key 0x04 0x01 down", {key("down", 0xA2, 0), key("down", 0x41, 0)});
   probe.expect_records("button 1 down", {mouse("left-down")});
