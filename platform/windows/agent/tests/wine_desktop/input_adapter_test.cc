@@ -105,8 +105,8 @@ class InputProbe {
   }
 
   // Waits for `count` hook records beyond those already taken and returns
-  // them. Every one must be injected and carry the host's mark.
-  std::vector<HookRecord> take_records(std::size_t count) {
+  // them, whoever sent them.
+  std::vector<HookRecord> take_any_records(std::size_t count) {
     while (records_.size() < count) {
       const std::optional<std::string> line = process_->receive_line(REPLY_LIMIT);
       if (!line) break;
@@ -115,6 +115,12 @@ class InputProbe {
     EXPECT_EQ(records_.size(), count) << "hook records in time";
     std::vector<HookRecord> taken(std::move(records_));
     records_.clear();
+    return taken;
+  }
+
+  // The same, where every one must be injected and carry the host's mark.
+  std::vector<HookRecord> take_records(std::size_t count) {
+    std::vector<HookRecord> taken = take_any_records(count);
     for (const HookRecord& record : taken) {
       EXPECT_EQ(record.field("injected"), 1) << describe(record);
       EXPECT_EQ(record.field("extra"), 100) << describe(record);
@@ -305,6 +311,28 @@ TEST_F(WineInputAdapterTest, UnsupportedEventsSendNothing) {
   // The hooks see records in order: the first one after those commands is
   // this move, so they sent nothing.
   probe.expect_records("move 0 0", {{"mouse", "move", {}}});
+}
+
+// The probe swallows only the records that carry the host's mark and lets
+// every other one through, so that the local user keeps the desktop while
+// it watches. Low-level hooks run newest first: the later probe sees each
+// record first, the earlier one only what the later one let through.
+TEST(WineInputProbeTest, SwallowsOnlyTheHostsRecords) {
+  InputProbe earlier;
+  InputProbe later;
+  ASSERT_TRUE(earlier.start());  // no adapter: it only watches
+  ASSERT_TRUE(later.start());
+  ASSERT_EQ(later.command("start 0 0 1920 1080"), "ok");
+  later.expect_records("move 0 0", {{"mouse", "move", {}}});
+  ASSERT_EQ(later.command("user-move 32768 32768"), "ok");
+  for (InputProbe* probe : {&later, &earlier}) {
+    // For the earlier probe, the first record it saw is the unmarked one:
+    // the host's move never reached it.
+    const std::vector<HookRecord> records = probe->take_any_records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].event, "move") << describe(records[0]);
+    EXPECT_EQ(records[0].field("extra"), 0) << describe(records[0]);
+  }
 }
 
 }  // namespace
