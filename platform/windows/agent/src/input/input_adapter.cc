@@ -39,6 +39,27 @@ Result<void, AdapterError> lift(const Result<void, OperationFailure>& sent) {
   return {};
 }
 
+// The modifier byte bits that press this modifier key.
+std::uint8_t modifier_bits_of_key(std::uint8_t virtual_key) {
+  std::uint8_t bits = 0;
+  for (int bit = 0; bit < MODIFIER_BIT_COUNT; ++bit) {
+    if (modifier_bit_virtual_key(bit) == virtual_key) bits |= static_cast<std::uint8_t>(1u << bit);
+  }
+  return bits;
+}
+
+// A key or button joins its held set before its down is sent, so that a
+// down that failed halfway is still released, and leaves it only once its
+// up went out, so that a refused up is tried again by the next release-all.
+template <typename Send>
+Result<void, AdapterError> send_held(std::set<std::uint8_t>& held, std::uint8_t id, bool down,
+                                     Send send) {
+  if (down) held.insert(id);
+  Result<void, AdapterError> sent = lift(send());
+  if (sent && !down) held.erase(id);
+  return sent;
+}
+
 // The wheel's mouseData is a DWORD holding a signed count of 1/120 notches.
 // Validated scrolls stay far inside 32 bits; the cast keeps the low bits.
 std::uint32_t wheel_data(std::int64_t notches) {
@@ -59,6 +80,7 @@ Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord&
                                                             os::InputInjection& injection) {
   const std::optional<DisplayRect> rect = display_rect(display);
   if (!rect) return fail(AdapterStartError::DisplayOutOfRange);
+  if (rect->left != 0 || rect->top != 0) return fail(AdapterStartError::DisplayNotAtOrigin);
   return InputAdapter(display, *rect, injection);
 }
 
@@ -81,17 +103,13 @@ Result<void, AdapterError> InputAdapter::apply_input_event(const InputEvent& eve
 }
 
 Result<void, AdapterError> InputAdapter::release_all_input() {
-  const std::set<std::uint8_t> keys = std::exchange(held_keys_, {});
-  const std::set<std::uint8_t> buttons = std::exchange(held_buttons_, {});
   Result<void, AdapterError> first;
   const auto keep_first = [&first](Result<void, AdapterError> result) {
     if (first && !result) first = std::move(result);
   };
-  for (const std::uint8_t key : keys) keep_first(send_key(key, KeyDirection::Up));
-  for (const std::uint8_t button : buttons) {
-    const ButtonRecord& record = BUTTONS[button - 1];
-    keep_first(lift(layer_.send_mouse(0, 0, record.mouse_data, record.up_flags)));
-  }
+  // Copies: a successful up takes its key or button out of the held set.
+  for (const std::uint8_t key : std::set(held_keys_)) keep_first(send_key(key, KeyDirection::Up));
+  for (const std::uint8_t button : std::set(held_buttons_)) keep_first(send_button(button, false));
   modifier_state_ = 0;
   return first;
 }
@@ -99,25 +117,21 @@ Result<void, AdapterError> InputAdapter::release_all_input() {
 Result<void, AdapterError> InputAdapter::move_pointer(const PointerMove& move) {
   // Relative moves are never produced for this host.
   if (move.mode != PointerMode::Absolute) return unsupported();
+  // Normalised over the same mode pixels the pixel was found in. The screen
+  // metrics would not do: Windows scales them down for a process without
+  // DPI awareness, while absolute coordinates always span the whole display.
   const Pixel pixel = pointer_pixel(rect_, move.x, move.y);
-  const os::ScreenSize screen = layer_.primary_screen_size();
-  const std::optional<std::int32_t> dx = absolute_coordinate(pixel.x, screen.width);
-  const std::optional<std::int32_t> dy = absolute_coordinate(pixel.y, screen.height);
-  if (!dx || !dy) return operation_failed(OperationFailure::UnusableScreenSize);
+  const std::optional<std::int32_t> dx = absolute_coordinate(pixel.x, rect_.width);
+  const std::optional<std::int32_t> dy = absolute_coordinate(pixel.y, rect_.height);
+  if (!dx || !dy) return operation_failed(OperationFailure::UnusableDisplaySize);
   return lift(layer_.send_mouse(*dx, *dy, 0, MOUSE_MOVE_ABSOLUTE));
 }
 
 Result<void, AdapterError> InputAdapter::apply_button(const PointerButton& button) {
   if (button.number < 1 || button.number > static_cast<int>(BUTTONS.size())) return unsupported();
-  const ButtonRecord& record = BUTTONS[button.number - 1];
-  if (button.pressed) {
-    held_buttons_.insert(button.number);
-    return lift(layer_.send_mouse(0, 0, record.mouse_data, record.down_flags));
-  }
   // The up goes out even for a button we never pressed, so that the remote
   // side can always let go of a button that is stuck down.
-  held_buttons_.erase(button.number);
-  return lift(layer_.send_mouse(0, 0, record.mouse_data, record.up_flags));
+  return send_button(button.number, button.pressed);
 }
 
 Result<void, AdapterError> InputAdapter::apply_scroll(const Scroll& wheel) {
@@ -146,29 +160,39 @@ Result<void, AdapterError> InputAdapter::apply_key(const Key& key) {
   return send_key(lookup.virtual_key, key.down ? KeyDirection::Down : KeyDirection::Up);
 }
 
+// Both Alt bits are one key, and both Windows bits another: a modifier key
+// is down while any of its bits is set, and is sent only when that changes,
+// so that handing Alt from one bit to the other sends no stray Alt tap.
+// Keys go in the order of their first changed bit.
 Result<void, AdapterError> InputAdapter::sync_modifiers(std::uint8_t modifier_byte) {
+  std::uint8_t synced = modifier_state_;
   for (int bit = 0; bit < MODIFIER_BIT_COUNT; ++bit) {
-    const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
-    if ((modifier_state_ & mask) == (modifier_byte & mask)) continue;
-    const KeyDirection direction =
-        (modifier_byte & mask) != 0 ? KeyDirection::Down : KeyDirection::Up;
-    const Result<void, AdapterError> sent = send_key(modifier_bit_virtual_key(bit), direction);
+    if (((synced ^ modifier_byte) & (1u << bit)) == 0) continue;
+    const std::uint8_t virtual_key = modifier_bit_virtual_key(bit);
+    const std::uint8_t key_bits = modifier_bits_of_key(virtual_key);
+    const bool was_down = (synced & key_bits) != 0;
+    const bool is_down = (modifier_byte & key_bits) != 0;
+    synced = static_cast<std::uint8_t>((synced & ~key_bits) | (modifier_byte & key_bits));
+    if (was_down == is_down) continue;
+    const Result<void, AdapterError> sent =
+        send_key(virtual_key, is_down ? KeyDirection::Down : KeyDirection::Up);
     // The state stays as it was; whatever went out before stays sent.
     if (!sent) return sent;
   }
   return {};
 }
 
-// Held before the send, so that a key whose down failed halfway is still
-// released by the next release-all.
 Result<void, AdapterError> InputAdapter::send_key(std::uint8_t virtual_key,
                                                   KeyDirection direction) {
-  if (direction == KeyDirection::Down) {
-    held_keys_.insert(virtual_key);
-  } else {
-    held_keys_.erase(virtual_key);
-  }
-  return lift(layer_.send_key(virtual_key, direction));
+  return send_held(held_keys_, virtual_key, direction == KeyDirection::Down,
+                   [&] { return layer_.send_key(virtual_key, direction); });
+}
+
+Result<void, AdapterError> InputAdapter::send_button(std::uint8_t number, bool pressed) {
+  const ButtonRecord& record = BUTTONS[number - 1];
+  return send_held(held_buttons_, number, pressed, [&] {
+    return layer_.send_mouse(0, 0, record.mouse_data, pressed ? record.down_flags : record.up_flags);
+  });
 }
 
 }  // namespace tandomar::input

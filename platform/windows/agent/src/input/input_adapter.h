@@ -37,7 +37,8 @@ using AdapterError = std::variant<UnsupportedEvent, OperationFailed>;
 std::string adapter_error_text(const AdapterError& error);
 
 enum class AdapterStartError : std::uint8_t {
-  DisplayOutOfRange,  // the display's size does not fit the adapter's rectangle
+  DisplayOutOfRange,   // the display's size does not fit the adapter's rectangle
+  DisplayNotAtOrigin,  // absolute coordinates reach only a display at (0, 0)
 };
 
 class InputAdapter {
@@ -56,7 +57,8 @@ class InputAdapter {
 
   // Sends key up for every held key, then button up for every held button,
   // attempting each even after a failure, and forgets the modifier state.
-  // The result is the first failure met.
+  // A key or button whose up was refused stays held for the next call. The
+  // result is the first failure met.
   Result<void, AdapterError> release_all_input();
 
   // The session display, as it was when the session started.
@@ -74,6 +76,7 @@ class InputAdapter {
   Result<void, AdapterError> apply_key(const Key& key);
   Result<void, AdapterError> sync_modifiers(std::uint8_t modifier_byte);
   Result<void, AdapterError> send_key(std::uint8_t virtual_key, KeyDirection direction);
+  Result<void, AdapterError> send_button(std::uint8_t number, bool pressed);
 
   InputLayer layer_;
   DisplayRecord display_;
@@ -83,7 +86,9 @@ class InputAdapter {
   std::uint8_t modifier_state_ = 0;      // HID modifier byte
 };
 
-// An adapter for the session's display. Sends no input.
+// An adapter for the session's display, which must be the primary one: the
+// only display Windows places at (0, 0) and the one SendInput's absolute
+// coordinates span. Sends no input.
 Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord& display,
                                                             os::InputInjection& injection);
 

@@ -1,6 +1,7 @@
 #ifndef TANDOMAR_INPUT_INPUT_EVENT_H_
 #define TANDOMAR_INPUT_INPUT_EVENT_H_
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -10,6 +11,12 @@
 namespace tandomar::input {
 
 enum class PointerMode : std::uint8_t { Relative = 0, Absolute = 1 };
+
+// Whether a pointer coordinate is a fraction of the display: finite and in
+// 0..1, both ends included (-0 is 0).
+inline bool is_pointer_fraction(float value) {
+  return std::isfinite(value) && value >= 0.0f && value <= 1.0f;
+}
 
 // A pointer position as fractions 0..1 of the session's display.
 struct PointerMove {
@@ -26,6 +33,13 @@ struct PointerButton {
   bool pressed = false;
   bool operator==(const PointerButton&) const = default;
 };
+
+// The most wheel notches one scroll may turn either way.
+inline constexpr std::int32_t MAX_SCROLL_NOTCHES = 12000;
+
+constexpr bool is_scroll_delta(std::int32_t notches) {
+  return notches >= -MAX_SCROLL_NOTCHES && notches <= MAX_SCROLL_NOTCHES;
+}
 
 // Wheel notches; a positive vertical value scrolls toward the user.
 struct Scroll {

@@ -25,8 +25,8 @@ std::string_view operation_failure_text(OperationFailure failure) {
       return "not all input events were sent. they may have been blocked by UIPI";
     case OperationFailure::ScanCodeOutOfRange:
       return "result did not fit into u16";
-    case OperationFailure::UnusableScreenSize:
-      return "the primary screen size cannot be used for absolute coordinates";
+    case OperationFailure::UnusableDisplaySize:
+      return "the display size cannot be used for absolute coordinates";
   }
   return "unknown failure";
 }

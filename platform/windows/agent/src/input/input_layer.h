@@ -19,9 +19,9 @@ inline constexpr std::uintptr_t INJECTED_INPUT_MARK = 100;
 
 // Why an input operation failed.
 enum class OperationFailure : std::uint8_t {
-  NotAllSent,          // SendInput injected fewer records than given
-  ScanCodeOutOfRange,  // MapVirtualKeyExW gave more than 16 bits
-  UnusableScreenSize,  // the primary screen cannot be addressed absolutely
+  NotAllSent,           // SendInput injected fewer records than given
+  ScanCodeOutOfRange,   // MapVirtualKeyExW gave more than 16 bits
+  UnusableDisplaySize,  // the display is too small to address absolutely
 };
 
 std::string_view operation_failure_text(OperationFailure failure);
@@ -46,8 +46,6 @@ class InputLayer {
   // One keyboard record for the key, with the scan code of the foreground
   // window's layout at this moment and the key's extended flag.
   Result<void, OperationFailure> send_key(std::uint8_t virtual_key, KeyDirection direction);
-
-  os::ScreenSize primary_screen_size() { return injection_->primary_screen_size(); }
 
  private:
   os::InputInjection* injection_;

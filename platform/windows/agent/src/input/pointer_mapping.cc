@@ -45,11 +45,11 @@ Pixel pointer_pixel(const DisplayRect& display, float x, float y) {
           pixel_on_axis(display.top, display.height, y)};
 }
 
-std::optional<std::int32_t> absolute_coordinate(std::int32_t pixel, std::int32_t screen_extent) {
-  // The scale divides by extent - 1: a screen one pixel wide or high would
-  // divide by zero, and one of 0 means Windows gave no size. Both refuse.
-  if (screen_extent < 2) return std::nullopt;
-  const std::int64_t divisor = static_cast<std::int64_t>(screen_extent) - 1;
+std::optional<std::int32_t> absolute_coordinate(std::int32_t pixel, std::int32_t display_extent) {
+  // The scale divides by extent - 1: a display one pixel wide or high would
+  // divide by zero, and one of none has nothing to address. Both refuse.
+  if (display_extent < 2) return std::nullopt;
+  const std::int64_t divisor = static_cast<std::int64_t>(display_extent) - 1;
   const std::int64_t scaled = static_cast<std::int64_t>(pixel) * 65535;
   const std::int64_t half = divisor / 2;
   const std::int64_t rounding = pixel > 0 ? half : (pixel < 0 ? -half : 0);

@@ -8,7 +8,7 @@
 
 // Remote pointer positions are fractions of the session's display; these
 // turn them into a pixel on it and then into SendInput's absolute
-// coordinates, which span the primary screen as 0..65535.
+// coordinates, which span the primary display as 0..65535.
 namespace tandomar::input {
 
 // A display's rectangle in virtual-screen pixels, as the adapter keeps it.
@@ -36,8 +36,8 @@ std::optional<DisplayRect> display_rect(const DisplayRecord& display);
 Pixel pointer_pixel(const DisplayRect& display, float x, float y);
 
 // A pixel coordinate scaled so that 0 and extent - 1 become 0 and 65535,
-// rounded half away from zero; nullopt when the screen extent is below 2.
-std::optional<std::int32_t> absolute_coordinate(std::int32_t pixel, std::int32_t screen_extent);
+// rounded half away from zero; nullopt when the display extent is below 2.
+std::optional<std::int32_t> absolute_coordinate(std::int32_t pixel, std::int32_t display_extent);
 
 }  // namespace tandomar::input
 

@@ -27,12 +27,6 @@ struct KeyboardRecord {
   bool operator==(const KeyboardRecord&) const = default;
 };
 
-// GetSystemMetrics(SM_CXSCREEN, SM_CYSCREEN); 0 where Windows gave none.
-struct ScreenSize {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-};
-
 class InputInjection {
  public:
   virtual ~InputInjection() = default;
@@ -40,9 +34,6 @@ class InputInjection {
   // injected (1, or 0 when it blocked or failed the call).
   virtual std::uint32_t send_mouse(const MouseRecord& record) = 0;
   virtual std::uint32_t send_keyboard(const KeyboardRecord& record) = 0;
-  // The primary screen's size in pixels, as a process without DPI awareness
-  // sees it.
-  virtual ScreenSize primary_screen_size() = 0;
   // MapVirtualKeyExW(virtual_key, MAPVK_VK_TO_VSC_EX, layout), where layout
   // is that of the thread owning the foreground window at this moment; the
   // raw result, 0 when the key has no scan code.
@@ -50,8 +41,7 @@ class InputInjection {
 };
 
 // The real injection of the platform this program was built for. Outside
-// Windows there is no desktop: every send injects nothing and the screen
-// has no size.
+// Windows there is no desktop: every send injects nothing.
 InputInjection& system_input_injection();
 
 }  // namespace tandomar::os

@@ -16,9 +16,10 @@ using testing::mouse_record;
 using testing::RecordingInputInjection;
 using Records = std::vector<InjectedRecord>;
 
-constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_LCONTROL = 0xA2, VK_LSHIFT = 0xA0,
+constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_E = 0x45, VK_TAB = 0x09, VK_LCONTROL = 0xA2, VK_LSHIFT = 0xA0,
                         VK_MENU = 0x12, VK_LWIN = 0x5B, VK_RCONTROL = 0xA3, VK_RSHIFT = 0xA1;
-constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_SHIFT_LEFT = 0xE1,
+constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_E = 0x08, USAGE_TAB = 0x2B,
+                       USAGE_META_RIGHT = 0xE7, USAGE_SHIFT_LEFT = 0xE1,
                        USAGE_SHIFT_RIGHT = 0xE5, USAGE_ALT_LEFT = 0xE2, USAGE_ALT_RIGHT = 0xE6,
                        USAGE_META_LEFT = 0xE3, USAGE_CONTROL_RIGHT = 0xE4;
 constexpr std::uint32_t KEY_UP = 0x2, EXTENDED = 0x1;
@@ -91,62 +92,47 @@ TEST_F(InputAdapterTest, PointerMovesLandOnTheDisplayPixel) {
   const struct {
     const char* label;
     DisplayRecord display;
-    os::ScreenSize screen;
     float x;
     float y;
     std::int32_t dx;
     std::int32_t dy;
   } cases[] = {
-      {"centre", display(0, 0, 1920, 1080), {1920, 1080}, 0.5f, 0.5f, 32785, 32798},
-      {"middle of the bottom row",
-       display(0, 0, 1920, 1080),
-       {1920, 1080},
-       0.5f,
-       1.0f,
-       32785,
-       65535},
-      {"top-left", display(0, 0, 1920, 1080), {1920, 1080}, 0.0f, 0.0f, 0, 0},
-      {"bottom-right", display(0, 0, 1920, 1080), {1920, 1080}, 1.0f, 1.0f, 65535, 65535},
-      {"display inside the screen, first pixel",
-       display(100, 50, 800, 600),
-       {1920, 1080},
-       0.0f,
-       0.0f,
-       3415,
-       3037},
-      {"display inside the screen, last pixel",
-       display(100, 50, 800, 600),
-       {1920, 1080},
-       1.0f,
-       1.0f,
-       30701,
-       39418},
-      {"left of the primary screen",
-       display(-1920, 0, 1920, 1080),
-       {1920, 1080},
-       0.5f,
-       0.0f,
-       -32785,
-       0},
+      {"centre", display(0, 0, 1920, 1080), 0.5f, 0.5f, 32785, 32798},
+      {"middle of the bottom row", display(0, 0, 1920, 1080), 0.5f, 1.0f, 32785, 65535},
+      {"top-left", display(0, 0, 1920, 1080), 0.0f, 0.0f, 0, 0},
+      {"bottom-right", display(0, 0, 1920, 1080), 1.0f, 1.0f, 65535, 65535},
+      {"a quarter across, three quarters down", display(0, 0, 1920, 1080), 0.25f, 0.75f, 16392,
+       49136},
+      // The mode's pixels, not the smaller screen metrics Windows gives a
+      // process without DPI awareness (1920 x 1080 for this mode at 200 %),
+      // scale the move: the centre stays the centre, the corner the corner.
+      {"scaled display, centre", display(0, 0, 3840, 2160), 0.5f, 0.5f, 32776, 32783},
+      {"scaled display, bottom-right", display(0, 0, 3840, 2160), 1.0f, 1.0f, 65535, 65535},
+      {"scaled display, off-centre", display(0, 0, 3840, 2160), 0.25f, 0.75f, 16388, 49144},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     start(c.display);
-    injection.screen = c.screen;
     ASSERT_TRUE(apply(PointerMove{"", PointerMode::Absolute, c.x, c.y}));
     EXPECT_EQ(take_sent(), (Records{mouse_record(c.dx, c.dy, 0, MOVE_ABSOLUTE)}));
   }
 }
 
-TEST_F(InputAdapterTest, UnusableScreenSizesFailWithoutSending) {
-  const os::ScreenSize screens[] = {{1, 1080}, {1920, 1}, {0, 1080}, {1920, 0}, {1, 1}};
-  for (const os::ScreenSize& screen : screens) {
-    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-    injection.screen = screen;
-    const Result<void, AdapterError> result =
-        apply(PointerMove{"", PointerMode::Absolute, 0.5f, 0.5f});
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), AdapterError(OperationFailed{OperationFailure::UnusableScreenSize}));
+// A display of one pixel would divide by zero when normalised; the adapter
+// starts on it, and every move fails.
+TEST_F(InputAdapterTest, UnusableDisplaySizesFailEachMoveWithoutSending) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+      {1, 1080}, {1920, 1}, {0, 1080}, {1920, 0}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    start(display(0, 0, width, height));
+    for (const float fraction : {0.0f, 1.0f}) {
+      const Result<void, AdapterError> result =
+          apply(PointerMove{"", PointerMode::Absolute, fraction, fraction});
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(),
+                AdapterError(OperationFailed{OperationFailure::UnusableDisplaySize}));
+    }
     EXPECT_EQ(take_sent(), Records{});
   }
 }
@@ -256,17 +242,27 @@ TEST_F(InputAdapterTest, ModifierSync) {
        {{USAGE_CONTROL_RIGHT, 0x10, true}},
        {key_down(VK_RCONTROL, EXTENDED)}},
       {"right Alt is the plain Alt key", {{USAGE_ALT_RIGHT, 0x40, true}}, {key_down(VK_MENU)}},
-      {"left Alt then right Alt",
+      // Bits 2 and 6 are one Alt key, bits 3 and 7 one Windows key: such a
+      // key is down while either bit is set, and only a change is sent.
+      {"left Alt handing over to right Alt",
        {{USAGE_ALT_LEFT, 0x04, true}, {USAGE_ALT_RIGHT, 0x40, true}},
-       {key_down(VK_MENU), key_up(VK_MENU), key_down(VK_MENU)}},
+       {key_down(VK_MENU)}},
+      {"right Alt held, then Alt+Tab",
+       {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_TAB, 0x04, true}},
+       {key_down(VK_MENU), key_down(VK_TAB)}},
+      {"right Windows held, then Windows+E",
+       {{USAGE_META_RIGHT, 0x80, true}, {USAGE_E, 0x08, true}},
+       {key_down(VK_LWIN), key_down(VK_E)}},
+      {"both Alt bits, then one, then none",
+       {{USAGE_A, 0x44, true}, {USAGE_A, 0x40, false}, {USAGE_B, 0x00, true}},
+       {key_down(VK_MENU), key_down(VK_A), key_up(VK_A), key_up(VK_MENU), key_down(VK_B)}},
       {"Ctrl+A",
        {{USAGE_A, 0x01, true}, {USAGE_A, 0x01, false}},
        {key_down(VK_LCONTROL), key_down(VK_A), key_up(VK_A)}},
-      {"every bit in order, then the key",
+      {"every key once, in bit order, then the key",
        {{USAGE_A, 0xFF, true}},
        {key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
-        key_down(VK_RCONTROL, EXTENDED), key_down(VK_RSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
-        key_down(VK_A)}},
+        key_down(VK_RCONTROL, EXTENDED), key_down(VK_RSHIFT), key_down(VK_A)}},
       {"changes go in bit order, a press before a release",
        {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_META_LEFT, 0x08, true}},
        {key_down(VK_MENU), key_down(VK_LWIN), key_up(VK_MENU)}},
@@ -322,9 +318,50 @@ TEST_F(InputAdapterTest, ReleaseAllTriesEverythingAndReportsTheFirstFailure) {
   EXPECT_EQ(result.error(), NOT_ALL_SENT);
   expect_releases(take_sent(), {key_up(VK_A), key_up(VK_B)},
                   {button_record(0x0004), button_record(0x0010)});
-  // The held sets were emptied all the same.
+  // The refused ups are still held: the next release-all sends them again,
+  // and only them.
+  EXPECT_TRUE(adapter->release_all_input());
+  EXPECT_EQ(take_sent(), (Records{key_up(VK_A), button_record(0x0004)}));
   EXPECT_TRUE(adapter->release_all_input());
   EXPECT_EQ(take_sent(), Records{});
+}
+
+// A key or button stays held until its up has gone out: an up Windows
+// refused while applying an event is sent again by the next release-all.
+TEST_F(InputAdapterTest, RefusedUpsAreSentAgainByTheNextReleaseAll) {
+  const struct {
+    const char* label;
+    std::vector<InputEvent> events;
+    std::size_t refused_send;
+    Records keys_released;
+    Records buttons_released;
+  } cases[] = {
+      {"a key up",
+       {Key{USAGE_A, 0x00, true}, Key{USAGE_A, 0x00, false}},
+       1,
+       {key_up(VK_A)},
+       {}},
+      {"a button up", {PointerButton{1, true}, PointerButton{1, false}}, 1, {}, {button_record(0x0004)}},
+      {"a modifier let go by the modifier byte",
+       {Key{USAGE_A, 0x01, true}, Key{USAGE_B, 0x00, true}},
+       2,
+       {key_up(VK_A), key_up(VK_LCONTROL)},
+       {}},
+      {"an up of a button never pressed", {PointerButton{2, false}}, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    start(display(0, 0, 1920, 1080));
+    take_sent();
+    injection.failing_sends = {injection.records.size() + c.refused_send};
+    for (const InputEvent& event : c.events) (void)apply(event);
+    take_sent();
+    injection.failing_sends.clear();
+    ASSERT_TRUE(adapter->release_all_input());
+    expect_releases(take_sent(), c.keys_released, c.buttons_released);
+    ASSERT_TRUE(adapter->release_all_input());
+    EXPECT_EQ(take_sent(), Records{});
+  }
 }
 
 TEST_F(InputAdapterTest, HeldSetsKeepChangesMadeBeforeAFailedSend) {
@@ -350,16 +387,19 @@ TEST_F(InputAdapterTest, DroppingReleasesHeldInputThenTheLayersOwnKeys) {
   ASSERT_TRUE(apply(Key{USAGE_A, 0x01, true}));
   ASSERT_TRUE(apply(PointerButton{1, true}));
   ASSERT_TRUE(apply(Key{USAGE_B, 0x01, true}));
+  // B's up is refused, so the adapter still holds B.
   injection.failing_sends = {injection.records.size()};
-  // The adapter lets go of B; the layer, whose up was refused, still has it.
   EXPECT_FALSE(apply(Key{USAGE_B, 0x01, false}));
   take_sent();
+  // Release-all sends every up once, the first of them refused; the layer,
+  // which still lists that key as pressed, sends its up once more.
+  injection.failing_sends = {injection.records.size()};
   adapter.reset();
   const Records sent = take_sent();
-  ASSERT_EQ(sent.size(), 4u);
-  expect_releases(Records(sent.begin(), sent.begin() + 3), {key_up(VK_A), key_up(VK_LCONTROL)},
-                  {button_record(0x0004)});
-  EXPECT_EQ(sent.back(), InjectedRecord(key_up(VK_B)));
+  ASSERT_EQ(sent.size(), 5u);
+  expect_releases(Records(sent.begin(), sent.begin() + 4),
+                  {key_up(VK_A), key_up(VK_B), key_up(VK_LCONTROL)}, {button_record(0x0004)});
+  EXPECT_EQ(sent.back(), sent.front());
 }
 
 TEST_F(InputAdapterTest, AMovedAdapterReleasesOnlyOnce) {
@@ -379,10 +419,32 @@ TEST(InputAdapterStartTest, KeepsTheDisplayAndSendsNothing) {
     Result<InputAdapter, AdapterStartError> started = start_input_adapter(record, injection);
     ASSERT_TRUE(started);
     EXPECT_EQ(started->display(), record);
-    Result<InputAdapter, AdapterStartError> too_wide =
-        start_input_adapter(display(0, 0, 0x80000000u, 1080), injection);
-    ASSERT_FALSE(too_wide);
-    EXPECT_EQ(too_wide.error(), AdapterStartError::DisplayOutOfRange);
+  }
+  EXPECT_EQ(injection.records, Records{});
+}
+
+// Absolute coordinates span exactly the display at (0, 0); an adapter for
+// any other rectangle would put every move somewhere else.
+TEST(InputAdapterStartTest, RefusesDisplaysItCannotAddress) {
+  const struct {
+    const char* label;
+    DisplayRecord display;
+    AdapterStartError error;
+  } cases[] = {
+      {"too wide", display(0, 0, 0x80000000u, 1080), AdapterStartError::DisplayOutOfRange},
+      {"too high", display(0, 0, 1920, 0xFFFFFFFFu), AdapterStartError::DisplayOutOfRange},
+      {"right of the origin", display(100, 0, 800, 600), AdapterStartError::DisplayNotAtOrigin},
+      {"below the origin", display(0, 50, 800, 600), AdapterStartError::DisplayNotAtOrigin},
+      {"left of the origin", display(-1920, 0, 1920, 1080), AdapterStartError::DisplayNotAtOrigin},
+      {"above the origin", display(0, -1, 1920, 1080), AdapterStartError::DisplayNotAtOrigin},
+  };
+  RecordingInputInjection injection;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Result<InputAdapter, AdapterStartError> started =
+        start_input_adapter(c.display, injection);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), c.error);
   }
   EXPECT_EQ(injection.records, Records{});
 }

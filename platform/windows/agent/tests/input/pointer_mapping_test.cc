@@ -63,7 +63,7 @@ TEST(PointerMappingTest, AbsoluteCoordinate) {
       {2, 2, 131070},
       {MAX32, 2, MAX32},
       {MIN32, 2, MIN32},
-      // A screen of one pixel would divide by zero; 0 is no screen at all.
+      // A display of one pixel would divide by zero; 0 has no pixel at all.
       {0, 1, std::nullopt},
       {0, 0, std::nullopt},
       {5, -3, std::nullopt},

@@ -29,13 +29,11 @@ class RecordingInputInjection final : public os::InputInjection {
   std::vector<InjectedRecord> records;
   // Sends (0-based, counting every send) that inject nothing.
   std::set<std::size_t> failing_sends;
-  os::ScreenSize screen{1920, 1080};
   // MapVirtualKeyExW results by virtual key; a key not listed has none (0).
   std::map<std::uint16_t, std::uint32_t> scan_codes;
 
   std::uint32_t send_mouse(const os::MouseRecord& record) override { return take(record); }
   std::uint32_t send_keyboard(const os::KeyboardRecord& record) override { return take(record); }
-  os::ScreenSize primary_screen_size() override { return screen; }
   std::uint32_t scan_code(std::uint16_t virtual_key) override;
 
   // The records after the first `from`, as a test expects them.

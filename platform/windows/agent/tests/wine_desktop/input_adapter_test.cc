@@ -105,8 +105,8 @@ class InputProbe {
   }
 
   // Waits for `count` hook records beyond those already taken and returns
-  // them. Every one must be injected and carry the host's mark.
-  std::vector<HookRecord> take_records(std::size_t count) {
+  // them, whoever sent them.
+  std::vector<HookRecord> take_any_records(std::size_t count) {
     while (records_.size() < count) {
       const std::optional<std::string> line = process_->receive_line(REPLY_LIMIT);
       if (!line) break;
@@ -115,6 +115,12 @@ class InputProbe {
     EXPECT_EQ(records_.size(), count) << "hook records in time";
     std::vector<HookRecord> taken(std::move(records_));
     records_.clear();
+    return taken;
+  }
+
+  // The same, where every one must be injected and carry the host's mark.
+  std::vector<HookRecord> take_records(std::size_t count) {
+    std::vector<HookRecord> taken = take_any_records(count);
     for (const HookRecord& record : taken) {
       EXPECT_EQ(record.field("injected"), 1) << describe(record);
       EXPECT_EQ(record.field("extra"), 100) << describe(record);
@@ -195,8 +201,12 @@ TEST_F(WineInputAdapterTest, MovesLandOnTheExpectedPixel) {
       {"start 0 0 1920 1080", "move 0 0", 0, 0},
       {"start 0 0 1920 1080", "move 1 1", 1919, 1079},
       {"start 0 0 1920 1080", "move 0.25 0.75", 480, 809},
-      {"start 100 50 800 600", "move 0 0", 100, 50},
-      {"start 100 50 800 600", "move 1 1", 899, 649},
+      // Moves are scaled over the display record's own pixels, whatever
+      // size the screen has: on a record half the size of Wine's screen
+      // the corners and the centre stay where they are.
+      {"start 0 0 960 540", "move 0 0", 0, 0},
+      {"start 0 0 960 540", "move 0.5 0.5", 960, 540},
+      {"start 0 0 960 540", "move 1 1", 1919, 1079},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.display) + ", " + c.move);
@@ -209,6 +219,13 @@ TEST_F(WineInputAdapterTest, MovesLandOnTheExpectedPixel) {
     EXPECT_LE(std::abs(records[0].field("x") - c.x), 1) << describe(records[0]);
     EXPECT_LE(std::abs(records[0].field("y") - c.y), 1) << describe(records[0]);
   }
+}
+
+TEST_F(WineInputAdapterTest, DisplaysAwayFromTheOriginAreRefused) {
+  EXPECT_EQ(probe.command("start 100 50 800 600"), "error display not at origin");
+  EXPECT_EQ(probe.command("start -1920 0 1920 1080"), "error display not at origin");
+  // The refused start dropped the adapter before it.
+  EXPECT_EQ(probe.command("move 0 0"), "error no adapter");
 }
 
 TEST_F(WineInputAdapterTest, ButtonsAndWheel) {
@@ -249,6 +266,23 @@ TEST_F(WineInputAdapterTest, KeysCarryTheirVirtualKeyAndExtendedFlag) {
   for (const auto& c : cases) probe.expect_records(c.command, c.records);
 }
 
+// Right Alt and right Windows press the same keys as the left ones: a key
+// marked with the left-hand bit while the right-hand one is held sends no
+// second down and no stray up.
+TEST_F(WineInputAdapterTest, RightHandModifiersHandOverWithoutATap) {
+  const CommandCase cases[] = {
+      {"key 0xe6 0x40 down", {key("down", 0x12, 0)}},  // AltRight
+      {"key 0x2b 0x04 down", {key("down", 0x09, 0)}},  // Alt+Tab
+      {"key 0x2b 0x04 up", {key("up", 0x09, 0)}},
+      {"key 0xe6 0x00 up", {key("up", 0x12, 0)}},
+      {"key 0xe7 0x80 down", {key("down", 0x5B, 0)}},  // MetaRight
+      {"key 0x08 0x08 down", {key("down", 0x45, 0)}},  // Meta+E
+      {"key 0x08 0x08 up", {key("up", 0x45, 0)}},
+      {"key 0xe7 0x00 up", {key("up", 0x5B, 0)}},
+  };
+  for (const auto& c : cases) probe.expect_records(c.command, c.records);
+}
+
 TEST_F(WineInputAdapterTest, ReleaseAllSendsTheKeyUpsThenTheButtonUps) {
   probe.expect_records("key 0x04 0x01 down", {key("down", 0xA2, 0), key("down", 0x41, 0)});
   probe.expect_records("button 1 down", {mouse("left-down")});
@@ -277,6 +311,28 @@ TEST_F(WineInputAdapterTest, UnsupportedEventsSendNothing) {
   // The hooks see records in order: the first one after those commands is
   // this move, so they sent nothing.
   probe.expect_records("move 0 0", {{"mouse", "move", {}}});
+}
+
+// The probe swallows only the records that carry the host's mark and lets
+// every other one through, so that the local user keeps the desktop while
+// it watches. Low-level hooks run newest first: the later probe sees each
+// record first, the earlier one only what the later one let through.
+TEST(WineInputProbeTest, SwallowsOnlyTheHostsRecords) {
+  InputProbe earlier;
+  InputProbe later;
+  ASSERT_TRUE(earlier.start());  // no adapter: it only watches
+  ASSERT_TRUE(later.start());
+  ASSERT_EQ(later.command("start 0 0 1920 1080"), "ok");
+  later.expect_records("move 0 0", {{"mouse", "move", {}}});
+  ASSERT_EQ(later.command("user-move 32768 32768"), "ok");
+  for (InputProbe* probe : {&later, &earlier}) {
+    // For the earlier probe, the first record it saw is the unmarked one:
+    // the host's move never reached it.
+    const std::vector<HookRecord> records = probe->take_any_records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].event, "move") << describe(records[0]);
+    EXPECT_EQ(records[0].field("extra"), 0) << describe(records[0]);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // commands on standard input, and reports every record that reaches the
 // low-level mouse and keyboard hooks.
 //
-// Commands, one per line; each is answered "ok" or "error <text>":
+// It first writes "ready" once its hooks are in place. Commands, one per
+// line; each is answered "ok" or "error <text>":
 //   start LEFT TOP WIDTH HEIGHT   a new adapter for that display rectangle
 //   move X Y                      absolute pointer move, fractions 0..1
 //   button N down|up
@@ -10,12 +11,21 @@
 //   key USAGE MODIFIER_BYTE down|up
 //   release-all
 //   drop                          drop the adapter, which releases its input
+//   user-move DX DY               one absolute move (0..65535) sent without
+//                                 our mark, as the local user's would be
 //   exit
 // Hook records, as they arrive:
 //   mouse EVENT x=X y=Y data=D injected=0|1 extra=N
 //   key down|up vk=V scan=S extended=0|1 injected=0|1 extra=N
-// The hooks swallow what they report, so nothing injected here lands on
-// the shared test desktop or changes its key state.
+//
+// The hooks report every record but swallow only those marked as the
+// host's (extra=100), whoever injected them: the host's input never lands
+// on the shared test desktop or changes its key state, while the local
+// user's (xdotool's) goes on to its windows and shortcuts.
+//
+// Without any "start" the probe only watches: it reports what the hooks
+// see, from this program or any other, until "exit" or the end of its
+// input.
 
 #include <cstdlib>
 #include <memory>
@@ -77,6 +87,12 @@ std::string_view mouse_event_name(WPARAM message) {
   }
 }
 
+// Swallows a record carrying the host's mark; passes every other one on.
+LRESULT pass_unless_ours(ULONG_PTR extra_info, int code, WPARAM message, LPARAM data) {
+  if (extra_info == input::INJECTED_INPUT_MARK) return 1;
+  return CallNextHookEx(nullptr, code, message, data);
+}
+
 LRESULT CALLBACK mouse_hook(int code, WPARAM message, LPARAM data) {
   if (code != HC_ACTION) return CallNextHookEx(nullptr, code, message, data);
   const auto* record = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
@@ -86,7 +102,7 @@ LRESULT CALLBACK mouse_hook(int code, WPARAM message, LPARAM data) {
        << " injected=" << ((record->flags & LLMHF_INJECTED) != 0 ? 1 : 0)
        << " extra=" << record->dwExtraInfo;
   hook_sender->send({ProbeMessageKind::HookRecord, line.str()});
-  return 1;
+  return pass_unless_ours(record->dwExtraInfo, code, message, data);
 }
 
 LRESULT CALLBACK keyboard_hook(int code, WPARAM message, LPARAM data) {
@@ -99,7 +115,7 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM message, LPARAM data) {
        << " injected=" << ((record->flags & LLKHF_INJECTED) != 0 ? 1 : 0)
        << " extra=" << record->dwExtraInfo;
   hook_sender->send({ProbeMessageKind::HookRecord, line.str()});
-  return 1;
+  return pass_unless_ours(record->dwExtraInfo, code, message, data);
 }
 
 // Low-level hooks are called on the thread that installed them, through its
@@ -173,6 +189,7 @@ class Probe {
       adapter_.reset();
       return "ok";
     }
+    if (w[0] == "user-move" && w.size() == 3) return user_move(w);
     if (!adapter_) return "error no adapter";
     if (w[0] == "release-all" && w.size() == 1) return reply(adapter_->release_all_input());
     const std::optional<input::InputEvent> event = parse_event(w);
@@ -192,9 +209,32 @@ class Probe {
     display.primary = true;
     adapter_.reset();
     auto started = input::start_input_adapter(display, tandomar::os::system_input_injection());
-    if (!started) return "error adapter did not start";
+    if (!started) return start_error_reply(started.error());
     adapter_.emplace(std::move(started).value());
     return "ok";
+  }
+
+  static std::string user_move(const std::vector<std::string>& w) {
+    const auto dx = number(w[1]), dy = number(w[2]);
+    if (!dx || !dy) return "error bad command";
+    const tandomar::os::MouseRecord record{.dx = static_cast<std::int32_t>(*dx),
+                                           .dy = static_cast<std::int32_t>(*dy),
+                                           .mouse_data = 0,
+                                           .flags = 0x8001,  // MOUSEEVENTF_MOVE | ABSOLUTE
+                                           .time = 0,
+                                           .extra_info = 0};
+    if (tandomar::os::system_input_injection().send_mouse(record) != 1) return "error not sent";
+    return "ok";
+  }
+
+  static std::string start_error_reply(input::AdapterStartError error) {
+    switch (error) {
+      case input::AdapterStartError::DisplayOutOfRange:
+        return "error display out of range";
+      case input::AdapterStartError::DisplayNotAtOrigin:
+        return "error display not at origin";
+    }
+    return "error adapter did not start";
   }
 
   static std::optional<input::InputEvent> parse_event(const std::vector<std::string>& w) {

@@ -8,7 +8,6 @@ class PosixInputInjection final : public InputInjection {
  public:
   std::uint32_t send_mouse(const MouseRecord&) override { return 0; }
   std::uint32_t send_keyboard(const KeyboardRecord&) override { return 0; }
-  ScreenSize primary_screen_size() override { return {}; }
   std::uint32_t scan_code(std::uint16_t) override { return 0; }
 };
 

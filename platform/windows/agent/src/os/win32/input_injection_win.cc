@@ -31,10 +31,6 @@ class Win32InputInjection final : public InputInjection {
     return send_one(input);
   }
 
-  ScreenSize primary_screen_size() override {
-    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
-
   std::uint32_t scan_code(std::uint16_t virtual_key) override {
     // The key lands in the foreground application, so its layout decides.
     // With no foreground window the thread id is 0: our own layout.
