@@ -34,7 +34,7 @@ struct Route {
   }
 
   Result<void, CommandError> operator()(const ControlCommand& command) const {
-    return handle_control_command(state.session, command);
+    return handle_control_command(state.session, command, services.process);
   }
 
   Result<void, CommandError> operator()(const SessionPauseCommand& command) const {

@@ -85,7 +85,7 @@ TEST(SessionGateTest, EndGateDropsTheGrantAndPausesButKeepsTheReplayWindow) {
   SessionGate gate;
   ASSERT_TRUE(request_grant(gate, request()));
   ASSERT_TRUE(accept_grant(gate, 0b0101, 0));
-  gate.replay_window = ReplayWindow{7, 1};
+  gate.replay_window = input::ReplayWindow{7, 1};
   end_gate(gate, GateEndReason::RemoteStop);
   EXPECT_EQ(gate.state, GateState::Ended);
   EXPECT_EQ(gate.end_reason, GateEndReason::RemoteStop);

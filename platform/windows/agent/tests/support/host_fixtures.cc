@@ -46,11 +46,13 @@ native_host::ActiveSession make_active_session(
   return native_host::ActiveSession{
       .gate = std::move(gate),
       .input_adapter = std::move(adapter).value(),
+      .control_rate_window = {},
       .session_id = session_id,
       .ticket_digest = {},
       .session_id_text = std::string(SESSION_ID),
       .display_id = "primary",
       .permissions = std::move(permissions),
+      .control_state = {},
       .indicator = native_host::SessionIndicator(desktop.indicators, SESSION_INDICATOR)};
 }
 

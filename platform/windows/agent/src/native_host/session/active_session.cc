@@ -3,6 +3,7 @@
 namespace tandomar::native_host {
 
 Result<void, input::AdapterError> release_held_input(ActiveSession& session) {
+  session.control_state.last_pointer_buttons = 0;
   return session.input_adapter.release_all_input();
 }
 

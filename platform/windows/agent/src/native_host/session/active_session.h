@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/result.h"
+#include "input/control_rate_window.h"
+#include "input/control_translation.h"
 #include "input/input_adapter.h"
 #include "native_host/session/session_gate.h"
 #include "native_host/session/session_indicator.h"
@@ -22,6 +24,7 @@ namespace tandomar::native_host {
 struct ActiveSession {
   SessionGate gate;
   input::InputAdapter input_adapter;
+  input::ControlRateWindow control_rate_window;
   native_protocol::Uuid session_id{};
   // SHA-256 of the ticket that created or last refreshed the grant.
   Sha256Digest ticket_digest{};
@@ -31,14 +34,16 @@ struct ActiveSession {
   std::string display_id;
   // The permissions of the session-start command, in the order given.
   std::vector<native_protocol::PermissionName> permissions;
+  input::ControlState control_state;
   SessionIndicator indicator;
 };
 
 // Empty is the only sign that no session exists.
 using SessionSlot = std::optional<ActiveSession>;
 
-// Lets go of every key and button the session holds down. What could not be
-// released stays held, for the next try.
+// Lets go of every key and button the session holds down and forgets the
+// pointer buttons the remote side last pressed, so that its next press is
+// sent afresh. What could not be released stays held, for the next try.
 Result<void, input::AdapterError> release_held_input(ActiveSession& session);
 
 // Tears the session down: ends its gate, releases its input, closes its

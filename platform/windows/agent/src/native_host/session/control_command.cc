@@ -1,11 +1,19 @@
 #include "native_host/session/control_command.h"
 
+#include <variant>
+
+#include "input/control_translation.h"
+#include "native_host/session/apply_input_envelope.h"
+#include "native_host/session/session_pause.h"
+#include "native_host/wall_clock.h"
 #include "native_protocol/message_encoder.h"
 
 namespace tandomar::native_host {
+namespace {
 
-Result<void, CommandError> handle_control_command(SessionSlot& slot,
-                                                  const native_protocol::ControlCommand& command) {
+// Size, session and match: nothing about the session changes before these.
+Result<void, CommandError> check_addressing(const SessionSlot& slot,
+                                            const native_protocol::ControlCommand& command) {
   // The size is measured on a canonical re-encoding, not on the frame, so
   // that white space or escapes in the frame change nothing.
   const Result<std::string, native_protocol::EncodeError> encoded =
@@ -18,9 +26,64 @@ Result<void, CommandError> handle_control_command(SessionSlot& slot,
   if (command.session_id != slot->session_id_text) {
     return fail(CommandError::ControlSessionMismatch);
   }
-  // This host has no input translation yet: refuse every event rather than
-  // report input that never happened.
-  return fail(CommandError::ControlEventInvalid);
+  return {};
+}
+
+Result<void, CommandError> input_rejected(ActiveSession& session) {
+  pause_after_input_failure(session);
+  return fail(CommandError::InputRejectedAndPaused);
+}
+
+// Applies the events in order. Events applied before a failing one stay
+// applied; the ones after it are dropped.
+Result<void, CommandError> apply_envelopes(SessionSlot& slot,
+                                           const std::vector<input::InputEnvelope>& envelopes,
+                                           std::uint64_t now_seconds) {
+  ActiveSession& session = *slot;
+  for (const input::InputEnvelope& envelope : envelopes) {
+    const Result<ApplyOutcome, ApplyFailed> outcome =
+        apply_input_envelope(session, envelope, now_seconds);
+    if (!outcome) return input_rejected(session);
+    switch (*outcome) {
+      case ApplyOutcome::Applied:
+      case ApplyOutcome::NoOp:
+        break;
+      case ApplyOutcome::AppliedNeedsRelease:
+        (void)release_held_input(session);
+        break;
+      case ApplyOutcome::StopSession:
+        end_session(slot);
+        return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, CommandError> handle_control_command(SessionSlot& slot,
+                                                  const native_protocol::ControlCommand& command,
+                                                  os::ProcessServices& services) {
+  if (Result<void, CommandError> addressed = check_addressing(slot, command); !addressed) {
+    return addressed;
+  }
+  ActiveSession& session = *slot;
+  // Counted even when a later check refuses the message.
+  if (!session.control_rate_window.admit(services.monotonic_clock.now())) {
+    return fail(CommandError::ControlRateLimited);
+  }
+  const auto envelopes = input::translate_control_message(session.control_state, command.control,
+                                                          session.session_id, session.display_id);
+  if (!envelopes) return fail(CommandError::ControlEventInvalid);
+  // Letting go is always allowed, paused, ended or expired; a release that
+  // Windows refused is a failure like any other.
+  if (std::holds_alternative<native_protocol::ReleaseAllControl>(command.control)) {
+    if (!release_held_input(session)) return input_rejected(session);
+    return {};
+  }
+  const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.wall_clock);
+  if (!now_ms) return fail(command_error_for(now_ms.error()));
+  return apply_envelopes(slot, *envelopes, *now_ms / MILLISECONDS_PER_SECOND);
 }
 
 }  // namespace tandomar::native_host

@@ -4,18 +4,23 @@
 #include <cstddef>
 
 #include "common/result.h"
-#include "native_host/session/active_session.h"
 #include "native_host/message_catalogue.h"
+#include "native_host/session/active_session.h"
 #include "native_protocol/messages.h"
+#include "os/process_services.h"
 
 namespace tandomar::native_host {
 
 // The largest control event accepted, measured as its compact re-encoding.
 inline constexpr std::size_t MAX_CONTROL_MESSAGE_BYTES = 2048;
 
-// The "control" command: one control event for the active session.
+// The "control" command: one control event for the active session, checked
+// for size, session, rate and sequence, turned into input events and
+// applied. Once input has started to flow, any failure leaves the session
+// paused with everything released.
 Result<void, CommandError> handle_control_command(SessionSlot& slot,
-                                                  const native_protocol::ControlCommand& command);
+                                                  const native_protocol::ControlCommand& command,
+                                                  os::ProcessServices& services);
 
 }  // namespace tandomar::native_host
 

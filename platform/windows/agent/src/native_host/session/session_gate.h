@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "input/replay_window.h"
 #include "native_protocol/text_encodings.h"
 #include "session_ticket/session_request.h"
 
@@ -20,12 +21,6 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 enum class GateState : std::uint8_t { Idle = 0, Pending = 1, Active = 2, Ended = 3 };
 
 enum class GateEndReason : std::uint8_t { Stopped = 0, RemoteStop = 1, Expired = 2, None = 255 };
-
-// Highest accepted control event sequence and a bitmap of the 128 before it.
-struct ReplayWindow {
-  std::uint64_t highest = 0;
-  unsigned __int128 seen = 0;
-};
 
 struct GateRequest {
   std::string requester_name;
@@ -47,7 +42,8 @@ struct SessionGrant {
 };
 
 struct SessionGate {
-  std::optional<ReplayWindow> replay_window;
+  // Reset whenever a grant is made: event sequences are never applied twice.
+  std::optional<input::ReplayWindow> replay_window;
   std::optional<SessionGrant> grant;     // present exactly while Active
   std::optional<GateRequest> pending;    // present exactly while Pending
   bool paused = false;

@@ -67,11 +67,13 @@ Result<void, CommandError> start_first_session(SessionSlot& slot,
   if (!window) return fail(window.error());
   slot.emplace(ActiveSession{.gate = std::move(gate).value(),
                              .input_adapter = std::move(adapter).value(),
+                             .control_rate_window = {},
                              .session_id = request.session_id,
                              .ticket_digest = request.ticket_digest,
                              .session_id_text = request.session_id_text,
                              .display_id = request.display_id,
                              .permissions = request.permissions,
+                             .control_state = {},
                              .indicator = SessionIndicator(services.desktop.indicators, *window)});
   return {};
 }
