@@ -1,243 +1,109 @@
 // A small stand-in for the browser: it starts the host the way a browser
 // starts a native messaging host (caller origin as the first argument,
-// LOCALAPPDATA pointing at a folder with a valid configuration), runs the
-// handshake, sends a few commands and prints every frame both ways.
+// LOCALAPPDATA pointing at a folder with a valid configuration) and prints
+// every frame both ways, with a caption for each step.
 //
-//   tandomar-demo-peer --local-app-data DIR --host PROGRAM
-//   tandomar-demo-peer --local-app-data DIR --wine HARNESS STATE_DIR EXE
+// The whole session, on the Windows build under Wine, with the local user
+// played through xdotool and screenshots of what they see:
+//   tandomar-demo-peer --session --local-app-data DIR --pictures DIR
+//       --wine HARNESS STATE_DIR EXE --ticket-tool PROGRAM
+// The protocol alone, against the Linux build (or the Windows one):
+//   tandomar-demo-peer --protocol --local-app-data DIR --host PROGRAM
+//   tandomar-demo-peer --protocol --local-app-data DIR --wine HARNESS STATE_DIR EXE
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "browser_peer/host_process.h"
-#include "native_host/trusted_web_origin.h"
-#include "native_protocol/text_encodings.h"
-#include "ticket_issuer/ticket_signer.h"
+#include "demo_peer/demo_device.h"
+#include "demo_peer/protocol_demo.h"
+#include "demo_peer/session_demo.h"
 
 namespace {
 
-using tandomar::browser_peer::HostProcess;
-using tandomar::browser_peer::LaunchCommand;
+using namespace tandomar;
 
-constexpr char EXTENSION_ID[] = "kgjfgplpablkjnlkjmjdecgdpfankdle";
-constexpr char DEVICE_ID[] = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
-constexpr char DEMO_SESSION_ID[] = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d7e6f";
-constexpr std::chrono::seconds REPLY_TIMEOUT(30);
-
-std::string extension_origin() { return std::string("chrome-extension://") + EXTENSION_ID; }
-
-void write_demo_configuration(const std::filesystem::path& local_app_data) {
-  const std::filesystem::path folder = local_app_data / "Tandomar Dedarud" / "native-host";
-  std::filesystem::create_directories(folder);
-  nlohmann::ordered_json config = {
-      {"allowedExtensionIds", {EXTENSION_ID}},
-      {"targetDeviceId", DEVICE_ID},
-      {"targetIdentityFingerprint", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA"},
-      {"deviceName", "Demo workstation"}};
-  std::ofstream(folder / "native-host-config.json") << config.dump(2) << "\n";
-  std::cout << "Configuration in " << (folder / "native-host-config.json").string() << ":\n"
-            << config.dump(2) << "\n\n";
-}
-
-void print_frame(const char* direction, const std::string& payload) {
-  std::cout << "---- " << direction << " (" << payload.size() << " bytes)\n";
-  const nlohmann::ordered_json json =
-      nlohmann::ordered_json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    std::cout << payload << "\n\n";  // not JSON: as it is
-  } else {
-    std::cout << json.dump(2) << "\n\n";
-  }
-}
-
-class Conversation {
- public:
-  explicit Conversation(HostProcess& host) : host_(host) {}
-
-  bool send(const nlohmann::ordered_json& message) { return send_raw(message.dump()); }
-
-  bool send_raw(const std::string& payload) {
-    print_frame("browser -> host", payload);
-    return host_.send_frame(payload);
-  }
-
-  nlohmann::json receive() {
-    const std::optional<std::string> payload = host_.receive_frame(REPLY_TIMEOUT);
-    if (!payload) {
-      std::cout << "---- host -> browser: nothing\n\n";
-      return nullptr;
-    }
-    print_frame("host -> browser", *payload);
-    return nlohmann::json::parse(*payload);
-  }
-
- private:
-  HostProcess& host_;
-};
-
-nlohmann::ordered_json command(const std::string& request_id, const std::string& challenge,
-                               nlohmann::ordered_json body) {
-  return {{"v", 1}, {"type", "command"}, {"requestId", request_id}, {"agentChallenge", challenge},
-          {"command", std::move(body)}};
-}
-
-std::uint64_t now_ms() {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(
-      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
-
-std::string bytes_from(int first, int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += static_cast<char>(first + i);
-  return bytes;
-}
-
-std::string uuid_bytes(const char* text) {
-  const auto uuid = *tandomar::native_protocol::parse_uuid_text(text);
-  return std::string(uuid.begin(), uuid.end());
-}
-
-// A session-start command carrying a ticket that the web service would
-// issue for this device, signed with a key made up for the demo.
-nlohmann::ordered_json session_start(const nlohmann::ordered_json& permissions) {
-  using namespace tandomar;
-  static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::generate();
-  const std::uint64_t now_s = now_ms() / 1000;
-  session_ticket::SessionTicket ticket;
-  ticket.set_session_id(uuid_bytes(DEMO_SESSION_ID));
-  ticket.mutable_requester()->set_device_id(uuid_bytes("3b0f7c1e-9a2d-4e5f-8b6c-7d8e9f0a1b2c"));
-  ticket.mutable_requester()->set_identity_key_fingerprint_sha256(bytes_from(0x40, 32));
-  ticket.mutable_target()->set_device_id(uuid_bytes(DEVICE_ID));
-  ticket.mutable_target()->set_identity_key_fingerprint_sha256(bytes_from(0x01, 32));
-  ticket.set_role(session_ticket::TICKET_ROLE_CONTROLLER);
-  ticket.add_permissions(session_ticket::VIEW_SCREEN);
-  ticket.add_permissions(session_ticket::SEND_POINTER);
-  ticket.set_approval_mode(session_ticket::APPROVAL_MODE_LOCAL_USER);
-  ticket.set_issued_at_unix_s(now_s);
-  ticket.set_expires_at_unix_s(now_s + 120);
-  ticket.set_nonce(bytes_from(0xA0, 32));
-  ticket.set_protocol_major(1);
-  ticket.set_signing_key_id("demo-key");
-  ticket.set_requester_dtls_fingerprint_sha256(bytes_from(0x10, 32));
-  ticket.set_target_dtls_fingerprint_sha256(bytes_from(0x30, 32));
-  return {{"type", "session-start"},
-          {"sessionId", DEMO_SESSION_ID},
-          {"requesterName", "Ada from the help desk"},
-          {"permissions", permissions},
-          {"leaseExpiresAt", now_ms() + 300000},
-          {"signedTicket", ticket_issuer::issue_signed_ticket(ticket, key)},
-          {"ticketKey",
-           {{"keyId", "demo-key"},
-            {"algorithm", "Ed25519"},
-            {"publicKey", native_protocol::encode_base64url(key.public_key())},
-            {"encoding", "raw-base64url"}}}};
-}
-
-int converse(HostProcess& host, const std::filesystem::path& local_app_data) {
-  Conversation talk(host);
-  talk.send({{"v", 1}, {"type", "hello"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
-             {"extensionOrigin", extension_origin()},
-             {"trustedWebOrigin", std::string(tandomar::native_host::TRUSTED_WEB_ORIGIN)},
-             {"extensionChallenge", "5d41402abc4b2a76b9719d911017c592"}});
-  const nlohmann::json ack = talk.receive();
-  if (!ack.is_object()) return 1;
-  const std::string challenge = ack["agentChallenge"];
-
-  talk.send({{"v", 1}, {"type", "challenge-ack"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
-             {"agentChallenge", challenge}});
-  talk.receive();
-
-  talk.send(command("a1000000000000000000000000000001", challenge, {{"type", "status"}}));
-  talk.receive();
-  talk.send(command("a1000000000000000000000000000002", challenge, {{"type", "diagnostics"}}));
-  talk.receive();
-  talk.send(command("a1000000000000000000000000000003", challenge,
-                    {{"type", "session-notification"},
-                     {"sessionId", DEMO_SESSION_ID},
-                     {"requesterName", "Ada from the help desk"},
-                     {"expiresAt", now_ms() + 120000}}));
-  talk.receive();
-  const std::filesystem::path note =
-      local_app_data / "Tandomar Dedarud" / "native-host" / "vscode-session-notification.json";
-  std::ifstream note_file(note);
-  std::stringstream note_text;
-  note_text << note_file.rdbuf();
-  std::cout << "The host wrote " << note.string() << ":\n" << note_text.str() << "\n\n";
-
-  std::cout << "A session-start whose page asks for more than its signed ticket grants is refused:\n\n";
-  talk.send(command("a1000000000000000000000000000004", challenge,
-                    session_start({"VIEW_SCREEN", "SEND_POINTER", "SEND_KEYBOARD"})));
-  talk.receive();
-  std::cout << "With the matching permissions the ticket verifies. Starting the session itself\n"
-               "(local consent, the indicator, input) is not wired into this build yet, so no\n"
-               "session gate opens:\n\n";
-  talk.send(command("a1000000000000000000000000000005", challenge,
-                    session_start({"VIEW_SCREEN", "SEND_POINTER"})));
-  talk.receive();
-
-  std::cout << "A request with a malformed identifier is answered with an error:\n\n";
-  talk.send(command("NOT-A-REQUEST-ID", challenge, {{"type", "status"}}));
-  talk.receive();
-
-  std::cout << "A message that breaks the schema ends the connection without a reply:\n\n";
-  talk.send_raw(command("a1000000000000000000000000000006", challenge,
-                        {{"type", "pause"}, {"paused", true}, {"unexpected", 1}})
-                    .dump());
-  talk.receive();
-  return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+struct Options {
+  bool session = false;
   std::optional<std::filesystem::path> local_app_data;
+  std::optional<std::filesystem::path> pictures;
   std::optional<std::string> host_program;
   std::vector<std::string> wine;  // harness, state folder, exe
+  std::optional<std::string> ticket_tool;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args) {
+  Options options;
+  bool mode_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--local-app-data" && i + 1 < args.size()) {
-      local_app_data = std::filesystem::absolute(args[++i]);
-    } else if (args[i] == "--host" && i + 1 < args.size()) {
-      host_program = args[++i];
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == "--session" || args[i] == "--protocol") {
+      options.session = args[i] == "--session";
+      mode_given = true;
+    } else if (args[i] == "--local-app-data" && has_value) {
+      options.local_app_data = std::filesystem::absolute(args[++i]);
+    } else if (args[i] == "--pictures" && has_value) {
+      options.pictures = std::filesystem::absolute(args[++i]);
+    } else if (args[i] == "--host" && has_value) {
+      options.host_program = args[++i];
+    } else if (args[i] == "--ticket-tool" && has_value) {
+      options.ticket_tool = args[++i];
     } else if (args[i] == "--wine" && i + 3 < args.size()) {
-      wine.assign(args.begin() + static_cast<long>(i) + 1, args.begin() + static_cast<long>(i) + 4);
+      options.wine.assign(args.begin() + static_cast<long>(i) + 1, args.begin() + static_cast<long>(i) + 4);
       i += 3;
+    } else {
+      return std::nullopt;
     }
   }
-  if (!local_app_data || (!host_program && wine.empty())) {
-    std::cerr << "usage: tandomar-demo-peer --local-app-data DIR (--host PROGRAM | --wine HARNESS "
-                 "STATE_DIR EXE)\n";
-    return 2;
-  }
-  const std::vector<std::string> host_arguments = {extension_origin() + "/"};
-  const LaunchCommand launch =
-      host_program ? tandomar::browser_peer::linux_host(*host_program, local_app_data->string(),
-                                                         host_arguments)
-                   : tandomar::browser_peer::wine_host(wine[0], wine[1], wine[2],
-                                                       local_app_data->string(), host_arguments);
+  const bool complete = options.session
+                            ? options.pictures && options.ticket_tool && !options.wine.empty()
+                            : options.host_program || !options.wine.empty();
+  if (!mode_given || !options.local_app_data || !complete) return std::nullopt;
+  return options;
+}
 
-  write_demo_configuration(*local_app_data);
+int protocol_demo(const Options& options) {
+  const std::vector<std::string> host_arguments = {demo_peer::extension_origin() + "/"};
+  const std::string local_app_data = options.local_app_data->string();
+  const browser_peer::LaunchCommand launch =
+      options.host_program
+          ? browser_peer::linux_host(*options.host_program, local_app_data, host_arguments)
+          : browser_peer::wine_host(options.wine[0], options.wine[1], options.wine[2], local_app_data,
+                                    host_arguments);
+  demo_peer::write_demo_configuration(*options.local_app_data);
   std::cout << "Starting the host: ";
   for (const std::string& part : launch.argv) std::cout << part << ' ';
   std::cout << "\n\n";
-  const std::unique_ptr<HostProcess> host = HostProcess::start(launch);
+  const std::unique_ptr<browser_peer::HostProcess> host = browser_peer::HostProcess::start(launch);
   if (!host) {
     std::cerr << "could not start the host\n";
     return 1;
   }
-  const int outcome = converse(*host, *local_app_data);
+  const int outcome = demo_peer::run_protocol_demo(*host, *options.local_app_data);
   host->close_input();
   const std::optional<int> status = host->wait_for_exit(std::chrono::seconds(30));
   std::cout << "The host exited with status " << (status ? std::to_string(*status) : "?")
             << (status == 1 ? " (a fatal error: nothing was written)" : "") << ".\n";
   if (!host->error_output().empty()) std::cout << "Standard error:\n" << host->error_output() << "\n";
   return outcome == 0 && status == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) {
+    std::cerr << "usage: tandomar-demo-peer --session --local-app-data DIR --pictures DIR\n"
+                 "           --wine HARNESS STATE_DIR EXE --ticket-tool PROGRAM\n"
+                 "       tandomar-demo-peer --protocol --local-app-data DIR\n"
+                 "           (--host PROGRAM | --wine HARNESS STATE_DIR EXE)\n";
+    return 2;
+  }
+  if (!options->session) return protocol_demo(*options);
+  return demo_peer::run_session_demo({options->wine[0], options->wine[1], options->wine[2],
+                                      *options->ticket_tool, *options->local_app_data, *options->pictures});
 }

@@ -1,0 +1,24 @@
+#include "demo_peer/demo_device.h"
+
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+namespace tandomar::demo_peer {
+
+std::string extension_origin() { return std::string("chrome-extension://") + EXTENSION_ID; }
+
+void write_demo_configuration(const std::filesystem::path& local_app_data) {
+  const std::filesystem::path folder = local_app_data / "Tandomar Dedarud" / "native-host";
+  std::filesystem::create_directories(folder);
+  const nlohmann::ordered_json config = {{"allowedExtensionIds", {EXTENSION_ID}},
+                                         {"targetDeviceId", DEVICE_ID},
+                                         {"targetIdentityFingerprint", DEVICE_FINGERPRINT},
+                                         {"deviceName", "Demo workstation"}};
+  std::ofstream(folder / "native-host-config.json") << config.dump(2) << "\n";
+  std::cout << "Configuration in " << (folder / "native-host-config.json").string() << ":\n"
+            << config.dump(2) << "\n\n";
+}
+
+}  // namespace tandomar::demo_peer

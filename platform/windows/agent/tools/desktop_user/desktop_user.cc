@@ -1,0 +1,113 @@
+#include "desktop_user/desktop_user.h"
+
+#include <sstream>
+#include <thread>
+
+#include "browser_peer/host_process.h"
+
+namespace tandomar::desktop_user {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto COMMAND_LIMIT = 60s;
+constexpr auto POLL_INTERVAL = 100ms;
+
+// Calls `probe` until it gives a value or `limit` has passed.
+template <typename Probe>
+auto poll_until(std::chrono::milliseconds limit, Probe probe) -> decltype(probe()) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto found = probe();
+    if (found || std::chrono::steady_clock::now() >= deadline) return found;
+    std::this_thread::sleep_for(POLL_INTERVAL);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopUser::run(const std::vector<std::string>& command) {
+  auto process = browser_peer::HostProcess::start({command, {{"DISPLAY", display_}}});
+  if (!process) return std::nullopt;
+  process->close_input();
+  if (process->wait_for_exit(COMMAND_LIMIT) != 0) return std::nullopt;
+  return process->unread_output();
+}
+
+std::optional<std::string> DesktopUser::wait_for_window(std::string_view title,
+                                                        std::chrono::milliseconds limit) {
+  return poll_until(limit, [&]() -> std::optional<std::string> {
+    // xdotool exits with 1 when nothing matches.
+    const std::optional<std::string> found =
+        run({"xdotool", "search", "--onlyvisible", "--name", std::string(title)});
+    if (!found) return std::nullopt;
+    std::istringstream lines(*found);
+    std::string first;
+    if (!std::getline(lines, first) || first.empty()) return std::nullopt;
+    return first;
+  });
+}
+
+bool DesktopUser::wait_until_gone(std::string_view title, std::chrono::milliseconds limit) {
+  return poll_until(limit, [&] {
+    const std::optional<std::string> found =
+        run({"xdotool", "search", "--onlyvisible", "--name", std::string(title)});
+    return !found || found->empty();
+  });
+}
+
+std::optional<WindowGeometry> DesktopUser::geometry(const std::string& window) {
+  const std::optional<std::string> shell = run({"xdotool", "getwindowgeometry", "--shell", window});
+  if (!shell) return std::nullopt;
+  WindowGeometry geometry;
+  std::istringstream lines(*shell);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = line.substr(0, equals);
+    const int value = std::stoi(line.substr(equals + 1));
+    if (name == "X") geometry.x = value;
+    if (name == "Y") geometry.y = value;
+    if (name == "WIDTH") geometry.width = value;
+    if (name == "HEIGHT") geometry.height = value;
+  }
+  return geometry;
+}
+
+bool DesktopUser::focus(const std::string& window) {
+  return run({"xdotool", "windowfocus", "--sync", window}).has_value();
+}
+
+bool DesktopUser::wait_for_focus(const std::string& window, std::chrono::milliseconds limit) {
+  return poll_until(limit, [&] {
+    const std::optional<std::string> focused = run({"xdotool", "getwindowfocus"});
+    return focused && focused->substr(0, focused->find('\n')) == window;
+  });
+}
+
+bool DesktopUser::raise(const std::string& window) {
+  return run({"xdotool", "windowraise", window}).has_value();
+}
+
+bool DesktopUser::press(std::string_view keys) {
+  return run({"xdotool", "key", std::string(keys)}).has_value();
+}
+
+bool DesktopUser::click(int x, int y) {
+  return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"})
+      .has_value();
+}
+
+bool DesktopUser::move_pointer(int x, int y) {
+  return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}).has_value();
+}
+
+bool DesktopUser::screenshot(const std::string& window, const std::string& png_path) {
+  const std::optional<WindowGeometry> area = geometry(window);
+  if (!area) return false;
+  const std::string crop = std::to_string(area->width) + "x" + std::to_string(area->height) + "+" +
+                           std::to_string(area->x) + "+" + std::to_string(area->y);
+  return run({"import", "-window", "root", "-crop", crop, "+repage", png_path}).has_value();
+}
+
+}  // namespace tandomar::desktop_user
