@@ -213,6 +213,7 @@ std::optional<std::string> HostProcess::receive_line(std::chrono::milliseconds t
 }
 
 std::optional<int> HostProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+  if (exit_status_) return exit_status_;  // collected already
   const Clock::time_point deadline = Clock::now() + timeout;
   while ((output_fd_ >= 0 || error_fd_ >= 0) && Clock::now() < deadline) pump(deadline);
   for (;;) {
