@@ -11,7 +11,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,10 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Safety limits only: Wine is slow, above all on its first window.
+// A safety limit only: Wine is slow, above all on its first window.
 constexpr auto LINE_LIMIT = 60s;
-constexpr auto DESKTOP_LIMIT = 30s;
-constexpr auto POLL_INTERVAL = 100ms;
 
 constexpr char TITLE[] = "Tandomar Dedarud \xE2\x80\x94 ACTIVE REMOTE SESSION";
 constexpr char SHORTCUT_TAKEN[] = "The visible session indicator or emergency shortcut could not start.";
@@ -37,19 +34,6 @@ struct ShownTexts {
 };
 const ShownTexts RUNNING{"Pause input", "Remote input enabled"};
 const ShownTexts PAUSED{"Resume input", "Remote input PAUSED"};
-
-// Calls `read` until `done` holds for what it returns or the limit passes;
-// returns the last reading.
-template <typename Read, typename Done>
-auto poll(Read read, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + DESKTOP_LIMIT;
-  auto value = read();
-  while (!done(value) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(POLL_INTERVAL);
-    value = read();
-  }
-  return value;
-}
 
 // The indicator probe: one process, any number of indicators one after the
 // other. Event lines come before the answer to any later command.
@@ -137,22 +121,9 @@ class IndicatorProbe {
   std::vector<std::string> events_;
 };
 
-// The X windows titled like the indicator; with `viewable_only`, only those
-// mapped on the screen.
-std::vector<std::string> indicator_x_windows(bool viewable_only = false) {
-  std::vector<std::string> command{"xdotool", "search"};
-  if (viewable_only) command.push_back("--onlyvisible");
-  command.insert(command.end(), {"--name", "ACTIVE REMOTE SESSION"});
-  std::vector<std::string> windows;
-  std::istringstream lines(run_on_display(command).value_or(""));
-  for (std::string line; std::getline(lines, line);) windows.push_back(line);
-  return windows;
-}
-
 // Polls until there are `count` indicator windows or the limit passes.
 std::vector<std::string> indicator_x_windows_once(std::size_t count, bool viewable_only = false) {
-  return poll([viewable_only] { return indicator_x_windows(viewable_only); },
-              [count](const std::vector<std::string>& windows) { return windows.size() == count; });
+  return x_windows_named("ACTIVE REMOTE SESSION", count, viewable_only);
 }
 
 // The one indicator window once X shows it, ready for the user's pointer
@@ -179,13 +150,11 @@ void click(std::pair<int, int> point) {
                   std::to_string(point.second), "click", "1"});
 }
 
-// Keys reach a window only with X focus, and the shortcut fires only while
-// a window of this Wine server has it.
+// The shortcut fires only while a window of this Wine server has the focus.
 void press_keys_in_indicator(const std::string& keys) {
   const std::string window = shown_indicator();
   ASSERT_NE(window, "");
-  run_on_display({"xdotool", "windowfocus", "--sync", window});
-  run_on_display({"xdotool", "key", keys});
+  press_keys(window, keys);
 }
 
 // The middle of the buttons, in client pixels.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 namespace tandomar::wine_desktop {
 
@@ -35,6 +36,27 @@ std::optional<std::string> run_on_display(const std::vector<std::string>& comman
   const std::optional<int> status = process->wait_for_exit(60s);
   if (status != 0) return std::nullopt;
   return process->unread_output();
+}
+
+std::vector<std::string> x_windows_named(std::string_view name, std::size_t count,
+                                         bool viewable_only) {
+  std::vector<std::string> command{"xdotool", "search"};
+  if (viewable_only) command.push_back("--onlyvisible");
+  command.insert(command.end(), {"--name", std::string(name)});
+  const auto search = [&command] {
+    std::vector<std::string> windows;
+    std::istringstream lines(run_on_display(command).value_or(""));
+    for (std::string line; std::getline(lines, line);) windows.push_back(line);
+    return windows;
+  };
+  return poll(search, [count](const std::vector<std::string>& windows) {
+    return windows.size() == count;
+  });
+}
+
+void press_keys(const std::string& x_window, const std::string& keys) {
+  run_on_display({"xdotool", "windowfocus", "--sync", x_window});
+  run_on_display({"xdotool", "key", keys});
 }
 
 }  // namespace tandomar::wine_desktop

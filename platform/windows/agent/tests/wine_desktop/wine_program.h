@@ -1,10 +1,13 @@
 #ifndef TANDOMAR_TESTS_WINE_DESKTOP_WINE_PROGRAM_H_
 #define TANDOMAR_TESTS_WINE_DESKTOP_WINE_PROGRAM_H_
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "browser_peer/host_process.h"
@@ -35,6 +38,34 @@ std::string x_display();
 // to the Wine display and returns its standard output, or nullopt when it
 // could not run or exited with a non-zero status.
 std::optional<std::string> run_on_display(const std::vector<std::string>& command);
+
+// How long a test waits for the desktop to show what it expects. A safety
+// limit only: Wine is slow, above all on its first window.
+inline constexpr std::chrono::seconds DESKTOP_LIMIT{30};
+
+// Calls `read` until `done` holds for what it returns or DESKTOP_LIMIT
+// passes; returns the last reading.
+template <typename Read, typename Done>
+auto poll(Read read, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + DESKTOP_LIMIT;
+  auto value = read();
+  while (!done(value) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    value = read();
+  }
+  return value;
+}
+
+// The X windows whose name contains `name`, polled until there are `count`
+// of them or the limit passes; with `viewable_only`, only those mapped on
+// the screen.
+std::vector<std::string> x_windows_named(std::string_view name, std::size_t count,
+                                         bool viewable_only);
+
+// Gives the X window the keyboard focus, then presses `keys` (xdotool's
+// names, such as "alt+F4") there as the local user would: keys reach a
+// window only with X focus.
+void press_keys(const std::string& x_window, const std::string& keys);
 
 }  // namespace tandomar::wine_desktop
 

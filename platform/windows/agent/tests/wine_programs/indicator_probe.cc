@@ -40,6 +40,7 @@
 #include "os/process_services.h"
 #include "os/win32/wide_text_win.h"
 #include "probe_output.h"
+#include "window_text.h"
 
 namespace {
 
@@ -50,26 +51,6 @@ std::string hex(unsigned long value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08lX", value);
   return text;
-}
-
-std::string window_text(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return os::wtf8_from_wide(text);
-}
-
-std::string escape_line_breaks(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // The children in the order the indicator creates them: the info text and
