@@ -123,7 +123,7 @@ TEST(AskLocalConsentTest, OnlyYesConsentsAndTheBoxIsShownExactlyAsDesigned) {
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_EQ(dialog.shown[0].text, "Requester: Alex\r\n\r\nAllow?");
     EXPECT_EQ(dialog.shown[0].caption, "Tandomar Dedarud \xE2\x80\x94 Local consent required");
-    EXPECT_EQ(dialog.shown[0].style, 0x00050034u);
+    EXPECT_EQ(dialog.shown[0].style, 0x00050134u);
   }
 }
 

@@ -98,7 +98,7 @@ TEST(SessionStartTest, TheLocalUserReadsWhoAsksForWhatAndUntilWhen) {
     ASSERT_EQ(t.desktop.consent.shown.size(), 1u);
     EXPECT_EQ(t.desktop.consent.shown[0].text, text);
     EXPECT_EQ(t.desktop.consent.shown[0].caption, "Tandomar Dedarud \xE2\x80\x94 Local consent required");
-    EXPECT_EQ(t.desktop.consent.shown[0].style, 0x00050034u);
+    EXPECT_EQ(t.desktop.consent.shown[0].style, 0x00050134u);
   }
 }
 

@@ -103,10 +103,11 @@ TEST(ConsentDialogAnswerTest, OnlyYesConsentsWhateverKeyCloses) {
   };
   const Case cases[] = {
       {"y", "answer 6 consent yes"},
-      // Yes is the default button: Return and Space take it.
-      {"Return", "answer 6 consent yes"},
-      {"space", "answer 6 consent yes"},
       {"n", "answer 7 consent no"},
+      // No is the default button: a Return or a Space typed just as the
+      // box takes the focus refuses.
+      {"Return", "answer 7 consent no"},
+      {"space", "answer 7 consent no"},
       // Wine closes a Yes/No box on Escape and Alt+F4 with IDCANCEL;
       // Windows ignores both keys there. Either way nothing starts.
       {"Escape", "answer 2 consent no"},

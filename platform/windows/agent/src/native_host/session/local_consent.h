@@ -15,11 +15,14 @@ namespace tandomar::native_host {
 
 inline constexpr std::string_view CONSENT_CAPTION =
     "Tandomar Dedarud \u2014 Local consent required";
-// MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST: two buttons, a
-// warning icon, brought to the front and kept above other windows.
-inline constexpr std::uint32_t CONSENT_DIALOG_STYLE = 0x00000004 | 0x00000030 | 0x00010000 |
-                                                      0x00040000;
-static_assert(CONSENT_DIALOG_STYLE == 0x00050034);
+// MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST:
+// two buttons, a warning icon, brought to the front and kept above other
+// windows. The box takes the keyboard focus from whatever the local user
+// was typing into, so No is its default button: a Return or a Space meant
+// for another window must not let a remote session in.
+inline constexpr std::uint32_t CONSENT_DIALOG_STYLE = 0x00000004 | 0x00000030 | 0x00000100 |
+                                                      0x00010000 | 0x00040000;
+static_assert(CONSENT_DIALOG_STYLE == 0x00050134);
 // IDYES: the only answer that lets a session start.
 inline constexpr std::int32_t CONSENT_ANSWER_YES = 6;
 
