@@ -167,15 +167,23 @@ TEST_F(ControlCommandTest, AReleaseAllThatWindowsRefusesPausesTheSession) {
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{SHOWN_PAUSED});
 }
 
-TEST_F(ControlCommandTest, AClockFailureKeepsTheTranslationsBookkeeping) {
+// A message lost to the clock is never sent again: if it let a button go,
+// nothing else would. So everything held is let go instead.
+TEST_F(ControlCommandTest, AClockFailureLetsGoOfEverythingHeld) {
+  ASSERT_EQ(send_as_numbered(PointerControl{1, 4, 0.5f, 0.5f, 1}), "");
+  sent();
   fakes_.wall_clock.file_time = 0;
-  EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 1}), "The Windows system clock is invalid.");
-  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 0}), "The Windows system clock is invalid.");
+  EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, LEFT_UP)}));
+  EXPECT_FALSE(slot_->gate.paused);
+
   fakes_.wall_clock.set_unix_milliseconds(NOW_S * 1000);
-  EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 1}),
+  EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 0}),
             "The control event is invalid, unsupported, or replayed.")
       << "seq 5 was taken";
-  EXPECT_EQ(slot_->control_state.last_pointer_buttons, 1);
+  EXPECT_EQ(send_as_numbered(PointerControl{1, 6, 0.5f, 0.5f, 1}), "");
+  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_DOWN)}))
+      << "the next press goes out afresh";
 }
 
 // What each kind of event does to the session, and what the local user's

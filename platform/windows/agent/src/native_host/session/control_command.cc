@@ -82,7 +82,13 @@ Result<void, CommandError> handle_control_command(SessionSlot& slot,
     return {};
   }
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.wall_clock);
-  if (!now_ms) return fail(command_error_for(now_ms.error()));
+  if (!now_ms) {
+    // The message is spent: its sequence number is taken and the remote side
+    // will not send it again. Had it let a key or button go, nothing else
+    // would, so everything held goes up now.
+    (void)release_held_input(session);
+    return fail(command_error_for(now_ms.error()));
+  }
   return apply_envelopes(slot, *envelopes, *now_ms / MILLISECONDS_PER_SECOND);
 }
 
