@@ -159,24 +159,6 @@ class HostProcessTest : public ::testing::Test {
   std::filesystem::path config_folder_;
 };
 
-// A request with a ticket issued just now by the real clock, since the
-// host reads its own; `tamper` may change the ticket bytes before signing.
-native_protocol::SessionStartCommand current_session_start(
-    const std::function<void(std::string&)>& tamper = [](std::string&) {}) {
-  const auto now_ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::system_clock::now().time_since_epoch())
-                                                     .count());
-  session_ticket::SessionTicket ticket = testing::valid_session_ticket();
-  ticket.set_issued_at_unix_s(now_ms / 1000 - 5);
-  ticket.set_expires_at_unix_s(now_ms / 1000 + 115);
-  std::string ticket_bytes = ticket.SerializeAsString();
-  tamper(ticket_bytes);
-  native_protocol::SessionStartCommand request = testing::session_start_request(ticket_issuer::base64url(
-      ticket_issuer::signed_ticket_bytes(ticket_bytes, testing::ticket_signing_key().sign(ticket_bytes))));
-  request.lease_expires_at = now_ms + 300'000;
-  return request;
-}
-
 TEST_F(HostProcessTest, InputClosedBeforeAnyByteEndsWithStatusZero) {
   const auto host = start();
   expect_silent_exit(*host, 0);
@@ -335,7 +317,7 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   const auto host = start();
   const std::string challenge = handshake(*host);
   const auto changed = [](auto change) {
-    native_protocol::SessionStartCommand request = current_session_start();
+    native_protocol::SessionStartCommand request = testing::current_session_start();
     change(request);
     return request;
   };
@@ -345,7 +327,9 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
        "The signed session ticket or verification key is invalid or expired."},
       // The decoder meets a string that is not UTF-8; the host still
       // writes nothing on standard error.
-      {current_session_start([](std::string& ticket) { ticket[ticket.find("primary")] = '\xFF'; }),
+      {testing::current_session_start(
+           {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer},
+           [](std::string& ticket) { ticket[ticket.find("primary")] = '\xFF'; }),
        "The signed session ticket or verification key is invalid or expired."},
       {changed([](auto& r) { r.ticket_key.public_key.pop_back(); }),
        "The signed session ticket or verification key is invalid or expired."},
@@ -354,7 +338,7 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   // Verified: the Linux build has no desktop to bound input to. Under Wine
   // the consent dialog would open; the desktop tests answer it.
   if (host_under_test().wine_harness.empty()) {
-    cases.emplace_back(current_session_start(), "Windows display enumeration failed.");
+    cases.emplace_back(testing::current_session_start(), "Windows display enumeration failed.");
   }
   char id = 'a';
   for (const auto& [request, text] : cases) {
@@ -392,7 +376,7 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
                          native_protocol::PermissionName::SendKeyboard};
   request.ticket_key.key_id = minted["ticketKey"]["keyId"];
   request.ticket_key.public_key = minted["ticketKey"]["publicKey"];
-  request.lease_expires_at = current_session_start().lease_expires_at;
+  request.lease_expires_at = testing::current_session_start().lease_expires_at;
   EXPECT_EQ(minted["ticketKey"]["algorithm"], "Ed25519");
   EXPECT_EQ(minted["ticketKey"]["encoding"], "raw-base64url");
 

@@ -1,6 +1,7 @@
 #include "support/ticket_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "native_protocol/text_encodings.h"
@@ -95,6 +96,27 @@ session_ticket::VerifiedSessionRequest verified_session_request() {
       array_of<32>(counting_bytes(0x01, 32)), TICKET_NOW_MS);
   EXPECT_TRUE(verified);
   return std::move(verified).value();
+}
+
+native_protocol::SessionStartCommand current_session_start(
+    std::vector<native_protocol::PermissionName> permissions,
+    const std::function<void(std::string&)>& tamper) {
+  const auto now_ms = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+  session_ticket::SessionTicket ticket = valid_session_ticket();
+  ticket.set_issued_at_unix_s(now_ms / 1000 - 5);
+  ticket.set_expires_at_unix_s(now_ms / 1000 + 115);
+  ticket.clear_permissions();
+  // The ticket numbers permissions from 1, the wire names from 0.
+  for (const auto permission : permissions) ticket.add_permissions(static_cast<session_ticket::TicketPermission>(static_cast<int>(permission) + 1));
+  std::string ticket_bytes = ticket.SerializeAsString();
+  tamper(ticket_bytes);
+  native_protocol::SessionStartCommand request = session_start_request(ticket_issuer::base64url(
+      ticket_issuer::signed_ticket_bytes(ticket_bytes, ticket_signing_key().sign(ticket_bytes))));
+  request.permissions = std::move(permissions);
+  request.lease_expires_at = now_ms + 300'000;
+  return request;
 }
 
 std::string session_start_json(const native_protocol::SessionStartCommand& request) {

@@ -2,8 +2,10 @@
 #define TANDOMAR_TESTS_SUPPORT_TICKET_FIXTURES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native_protocol/messages.h"
 #include "session_ticket/session_request.h"
@@ -40,6 +42,15 @@ native_protocol::SessionStartCommand valid_session_start_request();
 // What verify_session_request makes of valid_session_start_request() at
 // TICKET_NOW_MS for this device: the request a session starts from.
 session_ticket::VerifiedSessionRequest verified_session_request();
+
+// A request with a ticket issued just now by the real clock, for tests of
+// the real host, which reads its own: the ticket grants `permissions` (in
+// this order, which must ascend), the lease ends in 300 s, and `tamper` may
+// change the ticket bytes before they are signed.
+native_protocol::SessionStartCommand current_session_start(
+    std::vector<native_protocol::PermissionName> permissions = {native_protocol::PermissionName::ViewScreen,
+                                                                native_protocol::PermissionName::SendPointer},
+    const std::function<void(std::string&)>& tamper = [](std::string&) {});
 
 // The "command" member of a session-start message carrying `request`, as
 // the extension writes it.

@@ -1,6 +1,6 @@
 // The desktop tests' own main: takes the locations of the Windows test
-// programs and of the Wine harness from the command line, then runs the
-// tests.
+// programs, of the host's Windows build and of the Wine harness from the
+// command line, then runs the tests.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (!take("--programs=", desktop.programs_dir) && !take("--wine-harness=", desktop.harness) &&
-        !take("--wine-state=", desktop.state_dir)) {
+        !take("--wine-state=", desktop.state_dir) && !take("--host=", desktop.host_exe)) {
       fprintf(stderr, "unknown argument: %s\n", argv[i]);
       return 2;
     }

@@ -17,11 +17,12 @@
 namespace tandomar::wine_desktop {
 
 // Where the programs and the harness are, from the command line:
-//   --programs=FOLDER --wine-harness=SCRIPT --wine-state=FOLDER
+//   --programs=FOLDER --wine-harness=SCRIPT --wine-state=FOLDER --host=EXE
 struct WineDesktop {
   std::string programs_dir;
   std::string harness;
   std::string state_dir;
+  std::string host_exe;  // the Windows build of the host itself
 };
 
 WineDesktop& wine_desktop();

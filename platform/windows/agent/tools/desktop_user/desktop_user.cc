@@ -93,13 +93,11 @@ bool DesktopUser::press(std::string_view keys) {
   return run({"xdotool", "key", std::string(keys)}).has_value();
 }
 
+// No --sync: it waits until the pointer has moved, which takes a long time
+// when it is already there. The X server keeps the order of the move and
+// the click anyway.
 bool DesktopUser::click(int x, int y) {
-  return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"})
-      .has_value();
-}
-
-bool DesktopUser::move_pointer(int x, int y) {
-  return run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}).has_value();
+  return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}).has_value();
 }
 
 bool DesktopUser::screenshot(const std::string& window, const std::string& png_path) {

@@ -44,8 +44,6 @@ class DesktopUser {
   bool press(std::string_view keys);
   // Moves the pointer to a point of the screen and clicks the left button.
   bool click(int x, int y);
-  // Moves the pointer to a point of the screen.
-  bool move_pointer(int x, int y);
 
   // Writes a PNG of the window as it is on the screen now.
   bool screenshot(const std::string& window, const std::string& png_path);

@@ -1,0 +1,231 @@
+// Whole remote sessions on the Windows build of the host under Wine: the
+// browser's side over the .exe's standard streams, the local user through
+// xdotool at the consent dialog and the indicator, and what reaches the
+// desktop as the input probe's low-level hooks see it. The probe swallows
+// the host's input, so none of it lands on the shared test desktop.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "browser_peer/extension_connection.h"
+#include "browser_peer/host_process.h"
+#include "desktop_user/desktop_user.h"
+#include "desktop_user/indicator_layout.h"
+#include "native_host/trusted_web_origin.h"
+#include "support/host_fixtures.h"
+#include "support/ticket_fixtures.h"
+#include "wine_desktop/input_probe_client.h"
+#include "wine_desktop/wine_program.h"
+
+namespace tandomar::wine_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using browser_peer::reply_error;
+using desktop_user::CONSENT_TITLE;
+using desktop_user::INDICATOR_TITLE;
+using native_protocol::PermissionName;
+using Json = nlohmann::ordered_json;
+
+// Safety limits only: Wine is slow, above all on its first window.
+constexpr auto REPLY_LIMIT = 120s;
+constexpr auto WINDOW_LIMIT = 60s;
+constexpr char INPUT_REJECTED[] = "Windows rejected the input event; input was paused and released.";
+constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
+
+Expected move_to(long long x, long long y) { return {"mouse", "move", {{"x", x}, {"y", y}}}; }
+
+// One connection to the host's .exe under Wine, with the input probe
+// watching the desktop.
+class WineSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const WineDesktop& desktop = wine_desktop();
+    ASSERT_FALSE(desktop.host_exe.empty()) << "usage: wine_desktop_tests ... --host=EXE";
+    // Wine reaches Linux folders through Z:; no spaces, which cmd cannot pass.
+    std::string folder = (std::filesystem::temp_directory_path() / "tandomar-session-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    local_app_data_ = folder;
+    const std::filesystem::path config = local_app_data_ / "Tandomar Dedarud" / "native-host";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "native-host-config.json") << testing::valid_config_json();
+
+    ASSERT_TRUE(probe_.start());
+    host_ = browser_peer::HostProcess::start(browser_peer::wine_host(
+        desktop.harness, desktop.state_dir, desktop.host_exe, local_app_data_.string(),
+        {std::string(testing::CALLER_ORIGIN)}));
+    ASSERT_NE(host_, nullptr);
+    connection_.emplace(*host_, REPLY_LIMIT);
+    ASSERT_TRUE(connection_->handshake("chrome-extension://" + std::string(testing::EXTENSION_ID),
+                                       native_host::TRUSTED_WEB_ORIGIN));
+  }
+
+  void TearDown() override {
+    connection_.reset();
+    host_.reset();  // killed if a test left it running
+    std::filesystem::remove_all(local_app_data_);
+  }
+
+  // Asks for a session that may use the pointer and the keyboard, and
+  // answers the consent dialog with `keys` as the local user would. The
+  // reply's error, or "" when the session started.
+  std::string start_session(const std::string& keys) {
+    const native_protocol::SessionStartCommand request = testing::current_session_start(
+        {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard});
+    if (!connection_->send_command(Json::parse(testing::session_start_json(request)))) return "(not sent)";
+    const std::optional<std::string> dialog = user_.wait_for_window(CONSENT_TITLE, WINDOW_LIMIT);
+    if (!dialog) return "(no consent dialog)";
+    if (!user_.focus(*dialog) || !user_.press(keys)) return "(could not answer)";
+    const std::optional<Json> reply = connection_->receive_reply();
+    return reply ? reply_error(*reply) : "(no reply)";
+  }
+
+  std::string control(Json message) {
+    const std::optional<Json> reply = connection_->control(testing::SESSION_ID, std::move(message));
+    return reply ? reply_error(*reply) : "(no reply)";
+  }
+
+  static Json pointer(double x, double y, int buttons) {
+    return {{"type", "pointer"}, {"x", x}, {"y", y}, {"buttons", buttons}};
+  }
+  static Json key_transition(const std::string& code, bool down, int modifiers = 0) {
+    return {{"type", "key-transition"}, {"code", code}, {"down", down}, {"modifiers", modifiers}};
+  }
+
+  // The status once `done` holds for it: the local user's actions reach the
+  // session within the host's next loop turn.
+  Json status_once(const std::function<bool(const Json&)>& done) {
+    return poll(
+        [this] {
+          const std::optional<Json> reply = connection_->ask({{"type", "status"}});
+          return reply ? (*reply)["status"] : Json();
+        },
+        [&](const Json& status) { return status.is_object() && done(status); });
+  }
+
+  // Clicks a button of the indicator the way the local user would.
+  void click_indicator(desktop_user::ScreenPoint (*button)(const desktop_user::WindowGeometry&)) {
+    const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+    ASSERT_TRUE(indicator);
+    const std::optional<desktop_user::WindowGeometry> area = user_.geometry(*indicator);
+    ASSERT_TRUE(area);
+    const desktop_user::ScreenPoint point = button(*area);
+    ASSERT_TRUE(user_.click(point.x, point.y));
+  }
+
+  std::filesystem::path local_app_data_;
+  desktop_user::DesktopUser user_{x_display()};
+  InputProbe probe_;
+  std::unique_ptr<browser_peer::HostProcess> host_;
+  std::optional<browser_peer::ExtensionConnection> connection_;
+};
+
+TEST_F(WineSessionTest, ANoLeavesNothingBehind) {
+  EXPECT_EQ(start_session("n"), "The local user rejected the session request.");
+  EXPECT_FALSE(user_.wait_for_window(INDICATOR_TITLE, 0s)) << "no indicator";
+  EXPECT_EQ(control(pointer(0.5, 0.5, 1)), "No locally approved session is active.");
+  host_->close_input();
+  EXPECT_EQ(host_->wait_for_exit(REPLY_LIMIT), 0);
+  EXPECT_TRUE(probe_.drain_marked_records(1s).empty()) << "no input reached the desktop";
+}
+
+TEST_F(WineSessionTest, RemoteInputLandsOnThePrimaryDisplay) {
+  ASSERT_EQ(start_session("y"), "");
+  EXPECT_TRUE(user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT)) << "the indicator is up";
+  const Json status = status_once([](const Json& s) { return s.value("connected", false); });
+  EXPECT_EQ(status.value("sessionMode", ""), "control");
+
+  const struct {
+    Json message;
+    std::vector<Expected> records;
+  } steps[] = {
+      {pointer(0.5, 0.5, 0), {move_to(960, 540)}},
+      {pointer(1.0, 1.0, 1), {move_to(1919, 1079), mouse("left-down")}},
+      {pointer(0.0, 0.0, 0), {move_to(0, 0), mouse("left-up")}},
+      {{{"type", "scroll"}, {"horizontal", 0}, {"vertical", 2}}, {mouse("wheel", -240)}},
+      {key_transition("KeyA", true, 2), {key("down", VK_LCONTROL, 0), key("down", VK_A, 0)}},
+      {key_transition("KeyA", false), {key("up", VK_LCONTROL, 0), key("up", VK_A, 0)}},
+      // AltRight held, then a key marked with Alt: Alt stays down, no tap.
+      {key_transition("AltRight", true, 1), {key("down", VK_MENU, 0)}},
+      {key_transition("Tab", true, 1), {key("down", VK_TAB, 0)}},
+      {key_transition("Tab", false, 1), {key("up", VK_TAB, 0)}},
+      {key_transition("AltRight", false), {key("up", VK_MENU, 0)}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.message.dump());
+    ASSERT_EQ(control(step.message), "");
+    expect_in_order(probe_.take_marked_records(step.records.size()), step.records);
+  }
+
+  // A key still held when the remote side stops goes up with the session.
+  ASSERT_EQ(control(key_transition("KeyB", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'B', 0)});
+  const std::optional<Json> stopped = connection_->ask({{"type", "stop"}});
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE((*stopped)["status"].value("connected", true));
+  expect_in_order(probe_.take_marked_records(1), {key("up", 'B', 0)});
+  EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
+}
+
+TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
+  ASSERT_EQ(start_session("y"), "");
+  ASSERT_EQ(control(key_transition("KeyC", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
+
+  click_indicator(desktop_user::pause_button);
+  EXPECT_TRUE(status_once([](const Json& s) { return s.value("paused", false); }).value("paused", false));
+  expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
+  EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
+
+  click_indicator(desktop_user::pause_button);
+  EXPECT_FALSE(status_once([](const Json& s) { return !s.value("paused", true); }).value("paused", true));
+  ASSERT_EQ(control(key_transition("KeyD", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
+
+  click_indicator(desktop_user::stop_button);
+  EXPECT_FALSE(status_once([](const Json& s) { return !s.value("connected", true); }).value("connected", true));
+  expect_in_order(probe_.take_marked_records(1), {key("up", 'D', 0)});
+  EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
+}
+
+TEST_F(WineSessionTest, TheEmergencyShortcutStopsTheSessionAndLetsGoOfEverything) {
+  ASSERT_EQ(start_session("y"), "");
+  ASSERT_EQ(control(key_transition("KeyE", true)), "");
+  ASSERT_EQ(control(pointer(0.5, 0.5, 1)), "");
+  expect_in_order(probe_.take_marked_records(3), {key("down", 'E', 0), move_to(960, 540), mouse("left-down")});
+
+  // Wine takes the shortcut only while one of its windows has the focus.
+  const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+  ASSERT_TRUE(indicator);
+  ASSERT_TRUE(user_.focus(*indicator));
+  ASSERT_TRUE(user_.press("ctrl+alt+shift+F12"));
+  EXPECT_FALSE(status_once([](const Json& s) { return !s.value("connected", true); }).value("connected", true));
+  expect_in_order(probe_.take_marked_records(2), {key("up", 'E', 0), mouse("left-up")});
+  EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
+}
+
+TEST_F(WineSessionTest, TheEndOfTheConnectionLetsGoOfEverything) {
+  ASSERT_EQ(start_session("y"), "");
+  ASSERT_EQ(control(key_transition("KeyF", true)), "");
+  ASSERT_EQ(control(pointer(0.5, 0.5, 2)), "");
+  expect_in_order(probe_.take_marked_records(3), {key("down", 'F', 0), move_to(960, 540), mouse("right-down")});
+
+  host_->close_input();
+  EXPECT_EQ(host_->wait_for_exit(REPLY_LIMIT), 0);
+  expect_in_order(probe_.drain_marked_records(2s), {key("up", 'F', 0), mouse("right-up")});
+  EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
+}
+
+}  // namespace
+}  // namespace tandomar::wine_desktop
