@@ -150,6 +150,12 @@ TEST(SessionStartTest, AFailedStartLeavesNothingBehind) {
          t.desktop.consent.while_open = [&t] { t.fakes.wall_clock.file_time = 0; };
        },
        "The Windows system clock is invalid.", true},
+      {"the input adapter refuses the display",
+       [&](auto& t, auto&) {
+         yes(t);
+         t.desktop.displays.desktop[0].left = -1920;  // a primary display off the origin
+       },
+       "The Windows input adapter could not start safely.", true},
       {"the indicator reports a failure",
        [&](auto& t, auto&) {
          yes(t);
