@@ -1,10 +1,10 @@
 #include "native_host/command_dispatch.h"
 
-#include "native_host/session/control_command.h"
 #include "native_host/host_status.h"
-#include "native_host/session_notification.h"
+#include "native_host/session/control_command.h"
 #include "native_host/session/session_pause.h"
 #include "native_host/session/session_start_command.h"
+#include "native_host/session_notification.h"
 #include "native_host/wall_clock.h"
 
 namespace tandomar::native_host {

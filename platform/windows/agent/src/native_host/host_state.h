@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "native_host/session/active_session.h"
 #include "native_host/host_config.h"
 #include "native_host/request_id_window.h"
+#include "native_host/session/active_session.h"
 #include "native_protocol/messages.h"
 
 namespace tandomar::native_host {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "native_host/trusted_web_origin.h"
 #include "browser_peer/host_process.h"
+#include "native_host/trusted_web_origin.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
@@ -44,6 +44,12 @@ class NativeHostTest : public ::testing::Test {
     fakes_.environment.variables["LOCALAPPDATA"] = "/home/user";
     fakes_.files.files[CONFIG_PATH] = testing::valid_config_json();
     fakes_.wall_clock.set_unix_milliseconds(1'800'000'000'000);
+  }
+
+  // Indicator threads still running use the desktop: let them end first.
+  ~NativeHostTest() override {
+    desktop_.indicators.close_all();
+    fakes_.threads.join_all();
   }
 
   int run(std::string input, std::vector<std::string> arguments = {

@@ -18,9 +18,10 @@ namespace tandomar::testing {
 inline constexpr std::string_view PRIMARY_DISPLAY_NAME = "Front desk monitor";
 
 struct FakeDesktop {
+  // Indicator threads run until their windows close, and use this desktop
+  // until then: a test closes every window and joins those threads before
+  // the desktop goes.
   FakeDesktop();
-  // Indicator threads end once their windows close; a test joins them after.
-  ~FakeDesktop() { indicators.close_all(); }
 
   os::DesktopServices services() { return {displays, consent, indicators, input}; }
 

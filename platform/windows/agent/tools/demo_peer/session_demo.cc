@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "browser_peer/extension_connection.h"
-#include "common/result.h"
 #include "browser_peer/host_process.h"
+#include "common/result.h"
 #include "demo_peer/demo_device.h"
 #include "demo_peer/demo_output.h"
 #include "desktop_user/desktop_user.h"
