@@ -348,12 +348,10 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   expect_silent_exit(*host, 0);
 }
 
-// What the ticket tool prints is what a session-start request needs.
+// What the ticket tool prints is what a session-start request needs. The
+// Linux build only: under Wine the verified ticket would open the consent
+// dialog, which nobody here answers.
 TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
-  if (!host_under_test().wine_harness.empty()) {
-    GTEST_SKIP() << "a verified ticket opens the consent dialog under Wine; the desktop tests "
-                    "start their sessions with the ticket tool and answer it";
-  }
   const std::string tool = host_under_test().ticket_tool;
   ASSERT_FALSE(tool.empty()) << "usage: --ticket-tool=PROGRAM";
   const std::filesystem::path key_file = local_app_data_ / "signing-key";
