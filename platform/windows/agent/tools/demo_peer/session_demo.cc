@@ -237,6 +237,7 @@ class SessionStory {
       quiet_ = false;
       if (!reply) return fail("no reply to status");
       if (done((*reply)["status"]) || std::chrono::steady_clock::now() >= deadline) {
+        std::cout << "The extension asks for the status until it shows the change; the last answer:\n\n";
         print_frame("host -> browser", reply->dump());
         if (!done((*reply)["status"])) return fail(failure);
         return {};
