@@ -1,12 +1,10 @@
 #include "wine_desktop/wine_program.h"
 
-#include <chrono>
-#include <fstream>
 #include <sstream>
 
-namespace tandomar::wine_desktop {
+#include "desktop_user/desktop_user.h"
 
-using namespace std::chrono_literals;
+namespace tandomar::wine_desktop {
 
 WineDesktop& wine_desktop() {
   static WineDesktop desktop;
@@ -21,21 +19,10 @@ std::unique_ptr<browser_peer::HostProcess> start_wine_program(std::string_view n
       browser_peer::wine_host(desktop.harness, desktop.state_dir, exe, std::nullopt, arguments));
 }
 
-std::string x_display() {
-  // The harness writes the number of the Xvfb display it started here.
-  std::ifstream file(wine_desktop().state_dir + "/display");
-  std::string number;
-  std::getline(file, number);
-  return ":" + number;
-}
+std::string x_display() { return desktop_user::wine_x_display(wine_desktop().state_dir); }
 
 std::optional<std::string> run_on_display(const std::vector<std::string>& command) {
-  auto process = browser_peer::HostProcess::start({command, {{"DISPLAY", x_display()}}});
-  if (!process) return std::nullopt;
-  process->close_input();
-  const std::optional<int> status = process->wait_for_exit(60s);
-  if (status != 0) return std::nullopt;
-  return process->unread_output();
+  return desktop_user::DesktopUser(x_display()).run(command);
 }
 
 std::vector<std::string> x_windows_named(std::string_view name, std::size_t count,
@@ -55,8 +42,9 @@ std::vector<std::string> x_windows_named(std::string_view name, std::size_t coun
 }
 
 void press_keys(const std::string& x_window, const std::string& keys) {
-  run_on_display({"xdotool", "windowfocus", "--sync", x_window});
-  run_on_display({"xdotool", "key", keys});
+  desktop_user::DesktopUser user(x_display());
+  user.focus(x_window);
+  user.press(keys);
 }
 
 }  // namespace tandomar::wine_desktop

@@ -1,7 +1,6 @@
 #include "demo_peer/session_demo.h"
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -41,17 +40,10 @@ constexpr char TYPED_TEXT[] = "hi there";
 // A step of the story: done, or why the story cannot go on.
 using Step = Result<void, std::string>;
 
-std::string x_display(const std::string& wine_state) {
-  std::ifstream file(wine_state + "/display");
-  std::string number;
-  std::getline(file, number);
-  return ":" + number;
-}
-
 class SessionStory {
  public:
   explicit SessionStory(const SessionDemoSetup& setup)
-      : setup_(setup), user_(x_display(setup.wine_state)) {}
+      : setup_(setup), user_(desktop_user::wine_x_display(setup.wine_state)) {}
 
   Step tell() {
     Json minted;

@@ -1,5 +1,6 @@
 #include "desktop_user/desktop_user.h"
 
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +27,13 @@ auto poll_until(std::chrono::milliseconds limit, Probe probe) -> decltype(probe(
 
 }  // namespace
 
+std::string wine_x_display(const std::string& wine_state) {
+  std::ifstream file(wine_state + "/display");
+  std::string number;
+  std::getline(file, number);
+  return ":" + number;
+}
+
 std::optional<std::string> DesktopUser::run(const std::vector<std::string>& command) {
   auto process = browser_peer::HostProcess::start({command, {{"DISPLAY", display_}}});
   if (!process) return std::nullopt;
@@ -34,26 +42,24 @@ std::optional<std::string> DesktopUser::run(const std::vector<std::string>& comm
   return process->unread_output();
 }
 
+std::optional<std::string> DesktopUser::first_viewable(std::string_view title) {
+  // xdotool exits with 1 when nothing matches.
+  const std::optional<std::string> found =
+      run({"xdotool", "search", "--onlyvisible", "--name", std::string(title)});
+  if (!found) return std::nullopt;
+  std::istringstream lines(*found);
+  std::string first;
+  if (!std::getline(lines, first) || first.empty()) return std::nullopt;
+  return first;
+}
+
 std::optional<std::string> DesktopUser::wait_for_window(std::string_view title,
                                                         std::chrono::milliseconds limit) {
-  return poll_until(limit, [&]() -> std::optional<std::string> {
-    // xdotool exits with 1 when nothing matches.
-    const std::optional<std::string> found =
-        run({"xdotool", "search", "--onlyvisible", "--name", std::string(title)});
-    if (!found) return std::nullopt;
-    std::istringstream lines(*found);
-    std::string first;
-    if (!std::getline(lines, first) || first.empty()) return std::nullopt;
-    return first;
-  });
+  return poll_until(limit, [&] { return first_viewable(title); });
 }
 
 bool DesktopUser::wait_until_gone(std::string_view title, std::chrono::milliseconds limit) {
-  return poll_until(limit, [&] {
-    const std::optional<std::string> found =
-        run({"xdotool", "search", "--onlyvisible", "--name", std::string(title)});
-    return !found || found->empty();
-  });
+  return poll_until(limit, [&] { return !first_viewable(title); });
 }
 
 std::optional<WindowGeometry> DesktopUser::geometry(const std::string& window) {

@@ -12,6 +12,10 @@
 // what they see. X windows are named by their id, as xdotool prints it.
 namespace tandomar::desktop_user {
 
+// The X display that the Xvfb of a Wine harness state folder serves, such
+// as ":7" (the harness writes its number into STATE/display).
+std::string wine_x_display(const std::string& wine_state);
+
 struct WindowGeometry {
   int x = 0;
   int y = 0;
@@ -48,10 +52,13 @@ class DesktopUser {
   // Writes a PNG of the window as it is on the screen now.
   bool screenshot(const std::string& window, const std::string& png_path);
 
- private:
-  // Runs a program with DISPLAY set; its standard output when it exited
-  // with status 0.
+  // Runs a program (no shell) with DISPLAY set to this display; its
+  // standard output when it exited with status 0.
   std::optional<std::string> run(const std::vector<std::string>& command);
+
+ private:
+  // The first viewable window whose title matches, if one is there now.
+  std::optional<std::string> first_viewable(std::string_view title);
 
   std::string display_;
 };
