@@ -141,9 +141,7 @@ TEST_F(ControlCommandTest, ReleaseAllWorksPausedOrEndedAndForgetsTheButtons) {
     EXPECT_EQ(send(ReleaseAllControl{1, 0}), "");
     EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, LEFT_UP)}));
     EXPECT_EQ(slot_->control_state.last_pointer_buttons, 0);
-    if (gate_ended) break;
   }
-  slot_->gate.paused = false;
   slot_.reset();
   slot_.emplace(testing::make_active_session(desktop_, LEASE_EXPIRY));
   ASSERT_EQ(send(pointer(0.5f, 0.5f, 1)), "");

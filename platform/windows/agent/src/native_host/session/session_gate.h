@@ -42,7 +42,8 @@ struct SessionGrant {
 };
 
 struct SessionGate {
-  // Reset whenever a grant is made: event sequences are never applied twice.
+  // Reset with every request for a new grant; within one grant no event
+  // sequence is applied twice.
   std::optional<input::ReplayWindow> replay_window;
   std::optional<SessionGrant> grant;     // present exactly while Active
   std::optional<GateRequest> pending;    // present exactly while Pending
