@@ -17,6 +17,9 @@ namespace tandomar::testing {
 // The friendly name of the one monitor, as the consent dialog shows it.
 inline constexpr std::string_view PRIMARY_DISPLAY_NAME = "Front desk monitor";
 
+// Makes `displays` one 1920x1080 primary monitor by that name.
+void show_front_desk_monitor(FakeDisplayApi& displays);
+
 struct FakeDesktop {
   // Indicator threads run until their windows close, and use this desktop
   // until then: a test closes every window and joins those threads before
