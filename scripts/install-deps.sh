@@ -3,8 +3,9 @@
 # Linux build, its tests and the demo need. With --all: also the MinGW-w64
 # cross compiler for the Windows build and Wine with a virtual X display to
 # run that build in the tests, and clang with its sanitizer and libFuzzer
-# runtimes for the fuzzing build. Packages already present are not fetched
-# again, so a second run is quick and needs no network.
+# runtimes for the ThreadSanitizer and fuzzing builds. Packages already
+# present are not fetched again, so a second run is quick and needs no
+# network.
 set -euo pipefail
 
 linux_packages=(
