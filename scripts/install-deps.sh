@@ -2,8 +2,10 @@
 # Installs the Debian packages the build needs. Without arguments: what the
 # Linux build, its tests and the demo need. With --all: also the MinGW-w64
 # cross compiler for the Windows build and Wine with a virtual X display to
-# run that build in the tests. Packages already present are not fetched
-# again, so a second run is quick and needs no network.
+# run that build in the tests, and clang with its sanitizer and libFuzzer
+# runtimes for the ThreadSanitizer and fuzzing builds. Packages already
+# present are not fetched again, so a second run is quick and needs no
+# network.
 set -euo pipefail
 
 linux_packages=(
@@ -15,10 +17,11 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool make
   wine wine64 fonts-wine xvfb xdotool imagemagick x11-utils
 )
+clang_packages=(clang libclang-rt-14-dev)
 
 packages=("${linux_packages[@]}")
 if [[ "${1:-}" == "--all" ]]; then
-  packages+=("${windows_packages[@]}")
+  packages+=("${windows_packages[@]}" "${clang_packages[@]}")
 fi
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the Linux, sanitizer and Windows builds,
-# and runs every test: unit tests and process tests of the Linux build
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then unit tests,
+# Installs what is needed, builds the Linux, sanitizer, fuzzing and Windows
+# builds, and runs every test: unit tests and process tests of the Linux
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, then under
+# ThreadSanitizer, then each fuzz target for a bounded time under libFuzzer
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then unit tests,
 # process tests of the Linux build and of the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +24,14 @@ fi
 cmake --preset linux-asan
 cmake --build --preset linux-asan
 ctest --preset linux-asan
+
+cmake --preset linux-tsan
+cmake --build --preset linux-tsan
+ctest --preset linux-tsan
+
+cmake --preset linux-fuzz
+cmake --build --preset linux-fuzz
+ctest --preset linux-fuzz
 
 cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe" \
   -DTANDOMAR_WINDOWS_TEST_PROGRAMS_DIR="$PWD/build/windows/bin"

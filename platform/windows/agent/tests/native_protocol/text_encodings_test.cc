@@ -118,7 +118,7 @@ TEST(Base64Url, RefusesEveryNonCanonicalText) {
       "AA A",   // space
       "AA\n",   // line break
       "AA.",
-      "\xC3\xA9" "AA",
+      ("\xC3\xA9" "AA"),  // é then AA, split so the escape ends before the A's
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);

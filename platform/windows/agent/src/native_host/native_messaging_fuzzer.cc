@@ -1,0 +1,172 @@
+// Fuzzes what the reader thread does with standard input: the input is the
+// payload of one frame; it is framed here, read back through
+// read_native_message in short reads and decoded by the strict reader,
+// which is held against an independent reading of JSON's grammar.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "fuzzing/fuzz_check.h"
+#include "fuzzing/json_grammar.h"
+#include "native_host/native_messaging.h"
+#include "native_protocol/json_number_text.h"
+#include "native_protocol/message_decoder.h"
+#include "native_protocol/strict_json.h"
+
+namespace {
+
+using namespace tandomar;
+using native_host::EndOfInput;
+using native_host::MAX_NATIVE_MESSAGE_BYTES;
+using native_host::ReaderEvent;
+using native_host::ReaderFailure;
+using native_protocol::IncomingMessage;
+using native_protocol::JsonValue;
+
+// Standard input as a pipe hands it out: in short reads of 1, 2, ...
+// `longest_read` bytes in turn.
+class PipeInput final : public os::ByteInput {
+ public:
+  PipeInput(std::string bytes, std::size_t longest_read)
+      : bytes_(std::move(bytes)), longest_read_(longest_read) {}
+
+  Result<std::size_t, os::OsError> read(std::span<char> buffer) override {
+    next_read_ = next_read_ % longest_read_ + 1;
+    const std::size_t count = std::min({buffer.size(), bytes_.size() - consumed_, next_read_});
+    std::copy_n(bytes_.data() + consumed_, count, buffer.data());
+    consumed_ += count;
+    return count;
+  }
+
+  std::size_t consumed() const { return consumed_; }
+
+ private:
+  std::string bytes_;
+  std::size_t longest_read_;
+  std::size_t next_read_ = 0;
+  std::size_t consumed_ = 0;
+};
+
+std::string frame(std::uint32_t length, std::string_view payload) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(length >> (8 * i) & 0xFF);
+  bytes += payload;
+  return bytes;
+}
+
+bool is_message(const ReaderEvent& event) { return std::holds_alternative<IncomingMessage>(event); }
+bool is_failure(const ReaderEvent& event) { return std::holds_alternative<ReaderFailure>(event); }
+
+// Returns the deepest nesting of the tree (a bare array or object is 1).
+int check_tree(const JsonValue& value) {
+  if (const auto* number = std::get_if<native_protocol::JsonNumber>(&value.data)) {
+    FUZZ_CHECK(native_protocol::is_json_number_text(number->text));
+    return 0;
+  }
+  int deepest = 0;
+  if (const auto* array = std::get_if<native_protocol::JsonArray>(&value.data)) {
+    for (const JsonValue& element : *array) deepest = std::max(deepest, check_tree(element));
+    return deepest + 1;
+  }
+  if (const auto* object = std::get_if<native_protocol::JsonObject>(&value.data)) {
+    std::set<std::string_view> names;
+    for (const auto& member : *object) {
+      FUZZ_CHECK(names.insert(member.name).second);
+      deepest = std::max(deepest, check_tree(member.value));
+    }
+    return deepest + 1;
+  }
+  return 0;
+}
+
+// The strict reader accepts exactly the well-formed documents nested less
+// than MAX_JSON_NESTING deep, except those that name a member twice.
+void check_strict_reading(std::string_view payload) {
+  const fuzzing::JsonGrammarVerdict grammar = fuzzing::check_json_grammar(payload);
+  const auto document = native_protocol::read_strict_json(payload);
+  const bool shallow = grammar.deepest_nesting < native_protocol::MAX_JSON_NESTING;
+  if (document) {
+    FUZZ_CHECK(grammar.well_formed && shallow);
+    FUZZ_CHECK(check_tree(*document) == grammar.deepest_nesting);
+    return;
+  }
+  switch (document.error()) {
+    case native_protocol::JsonReadError::ForbiddenByte:
+    case native_protocol::JsonReadError::Syntax:
+      FUZZ_CHECK(!grammar.well_formed);
+      break;
+    case native_protocol::JsonReadError::TooDeep:
+      FUZZ_CHECK(!shallow);
+      break;
+    case native_protocol::JsonReadError::DuplicateMember:
+      break;
+  }
+  FUZZ_CHECK(!(grammar.well_formed && shallow) ||
+             document.error() == native_protocol::JsonReadError::DuplicateMember);
+}
+
+// Two frames back to back, then a clean end: the same event twice, and
+// nothing read beyond what each frame holds.
+void check_whole_frames(std::string_view payload, bool decodes, std::size_t longest_read) {
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  PipeInput input(frame(length, payload) + frame(length, payload), longest_read);
+  for (int i = 1; i <= 2; ++i) {
+    const ReaderEvent event = native_host::read_native_message(input);
+    FUZZ_CHECK(decodes ? is_message(event) : is_failure(event));
+    FUZZ_CHECK(input.consumed() == i * (4 + payload.size()));
+    if (!decodes) return;  // the reader thread stops at a failure
+  }
+  FUZZ_CHECK(std::holds_alternative<EndOfInput>(native_host::read_native_message(input)));
+}
+
+// Input that ends inside a frame, or a length out of range, is a failure;
+// a bad length is refused before any payload byte is read.
+void check_broken_frames(std::string_view payload, std::size_t longest_read) {
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  const std::string whole = frame(length, payload);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{3}, whole.size() - 1}) {
+    PipeInput input(whole.substr(0, cut), longest_read);
+    const ReaderEvent event = native_host::read_native_message(input);
+    FUZZ_CHECK(cut == 0 ? std::holds_alternative<EndOfInput>(event) : is_failure(event));
+  }
+  for (const std::uint32_t bad_length : {0u, MAX_NATIVE_MESSAGE_BYTES + 1, 0xFFFFFFFFu}) {
+    PipeInput input(frame(bad_length, payload), longest_read);
+    FUZZ_CHECK(is_failure(native_host::read_native_message(input)));
+    FUZZ_CHECK(input.consumed() == 4);
+  }
+}
+
+// White space after the value is part of the document, up to a full frame.
+void check_padding_to_the_limit(std::string_view payload, bool decodes) {
+  if (!decodes) return;
+  std::string padded(payload);
+  padded.resize(MAX_NATIVE_MESSAGE_BYTES, ' ');
+  PipeInput input(frame(MAX_NATIVE_MESSAGE_BYTES, padded), MAX_NATIVE_MESSAGE_BYTES);
+  FUZZ_CHECK(is_message(native_host::read_native_message(input)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view payload(reinterpret_cast<const char*>(data), size);
+  check_strict_reading(payload);
+
+  const auto message = native_protocol::decode_incoming_message(payload);
+  const bool reads_as_json = native_protocol::read_strict_json(payload).ok();
+  FUZZ_CHECK(message.ok() ? reads_as_json
+                          : reads_as_json == (message.error() == native_protocol::DecodeError::Schema));
+
+  // Frames are tested only within the frame limit and not empty.
+  if (payload.empty() || payload.size() > MAX_NATIVE_MESSAGE_BYTES) return 0;
+  const std::size_t longest_read = size % 7 + 1;
+  check_whole_frames(payload, message.ok(), longest_read);
+  check_broken_frames(payload, longest_read);
+  check_padding_to_the_limit(payload, message.ok());
+  return 0;
+}
