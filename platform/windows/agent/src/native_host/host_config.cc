@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "native_host/host_paths.h"
 #include "native_protocol/display_text.h"
@@ -35,8 +36,16 @@ Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment
     return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
   }
 
-  const Result<std::string, os::OsError> content = files.read_file(path);
-  if (!content) return fail(fatal_os_error(content.error()));
+  // The size is bounded again by the read itself: the file may have grown
+  // since its metadata was taken.
+  const Result<std::string, os::ReadFileError> content =
+      files.read_file(path, MAX_HOST_CONFIG_BYTES);
+  if (!content) {
+    if (const auto* error = std::get_if<os::OsError>(&content.error())) {
+      return fail(fatal_os_error(*error));
+    }
+    return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
+  }
 
   Result<native_protocol::HostConfig, native_protocol::DecodeError> config =
       native_protocol::decode_host_config(*content);

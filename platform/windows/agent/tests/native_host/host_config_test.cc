@@ -47,6 +47,19 @@ TEST_F(LoadHostConfigTest, AcceptsTrailingWhiteSpaceAndExactlyFourKilobytes) {
   EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
 }
 
+// The size in the metadata is only a first check: the file may grow before
+// it is read, and the read takes no more than the limit either.
+TEST_F(LoadHostConfigTest, AFileThatGrowsAfterItsSizeWasTakenIsReadWithTheSameBound) {
+  std::string content = testing::valid_config_json();
+  content.resize(MAX_HOST_CONFIG_BYTES - 1, ' ');
+  files_.files[CONFIG_PATH] = content;
+  files_.appended_meanwhile = "\n";
+  EXPECT_TRUE(load()) << "grown to exactly the limit";
+  files_.files[CONFIG_PATH] = content;
+  files_.appended_meanwhile = std::string(1'000'000, ' ');
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
+}
+
 TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
   environment_.variables.clear();
   EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
+#include "support/temporary_folder.h"
 #include "support/ticket_fixtures.h"
 
 namespace tandomar {
@@ -72,17 +72,10 @@ std::string failure(const std::string& request_id, const std::string& error) {
 class HostProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Wine reaches Linux folders through Z:, so the folder must be on the
-    // Linux side; no spaces, which cmd cannot pass through.
-    std::string pattern = (std::filesystem::temp_directory_path() / "tandomar-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    local_app_data_ = pattern;
     config_folder_ = local_app_data_ / "Tandomar Dedarud" / "native-host";
     std::filesystem::create_directories(config_folder_);
     write_config(testing::valid_config_json());
   }
-
-  void TearDown() override { std::filesystem::remove_all(local_app_data_); }
 
   void write_config(const std::string& content) {
     std::ofstream(config_folder_ / "native-host-config.json", std::ios::binary) << content;
@@ -154,7 +147,10 @@ class HostProcessTest : public ::testing::Test {
     EXPECT_EQ(host.error_output(), "");
   }
 
-  std::filesystem::path local_app_data_;
+  // Wine reaches Linux folders through Z:, so the folder must be on the
+  // Linux side.
+  testing::TemporaryFolder local_app_data_folder_{"tandomar-host"};
+  const std::filesystem::path& local_app_data_ = local_app_data_folder_.path();
   std::filesystem::path config_folder_;
 };
 
