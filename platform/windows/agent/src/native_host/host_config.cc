@@ -25,7 +25,7 @@ bool is_extension_id(std::string_view id) {
 
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,
                                                                   os::FileSystem& files) {
-  const std::optional<std::string> local_app_data = environment.get("LOCALAPPDATA");
+  const std::optional<std::string> local_app_data = local_app_data_folder(environment, files);
   if (!local_app_data) return fail(fatal(FatalErrorKind::LocalAppDataUnavailable));
   const std::string path = join_below(files, *local_app_data, HOST_CONFIG_RELATIVE_PATH);
 

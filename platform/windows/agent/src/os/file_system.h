@@ -24,14 +24,16 @@ struct FileTooLarge {
 
 using ReadFileError = std::variant<OsError, FileTooLarge>;
 
+// How a platform spells paths: POSIX separates with "/" alone; Windows with
+// a backslash or "/", and begins absolute paths with a drive or a server.
+enum class PathSyntax : std::uint8_t { Posix, Windows };
+
 // Files addressed by UTF-8 paths in the platform's own syntax.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The separators this platform accepts in a path; the first is the one
-  // it writes.
-  virtual std::string_view path_separators() const = 0;
+  virtual PathSyntax path_syntax() const = 0;
 
   // Metadata of the entry at `path`, following links.
   virtual Result<FileMetadata, OsError> metadata(const std::string& path) = 0;

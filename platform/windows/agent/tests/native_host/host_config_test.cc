@@ -60,10 +60,22 @@ TEST_F(LoadHostConfigTest, AFileThatGrowsAfterItsSizeWasTakenIsReadWithTheSameBo
   EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
 }
 
-TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
+// An empty or relative folder would be looked up below the folder the host
+// happens to start in, where anyone might have put a configuration.
+TEST_F(LoadHostConfigTest, LocalAppDataMustNameAnAbsoluteFolder) {
+  files_.files["Tandomar Dedarud/native-host/native-host-config.json"] = testing::valid_config_json();
+  files_.files["home/user/Tandomar Dedarud/native-host/native-host-config.json"] =
+      testing::valid_config_json();
+  for (const char* value : {"", "home/user"}) {
+    SCOPED_TRACE(value);
+    environment_.variables["LOCALAPPDATA"] = value;
+    EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
+  }
   environment_.variables.clear();
   EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
-  environment_.variables["LOCALAPPDATA"] = "/home/user";
+}
+
+TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
 
   EXPECT_EQ(load_error(), FatalErrorKind::OperatingSystem) << "missing file";
 

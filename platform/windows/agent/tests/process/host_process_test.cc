@@ -194,6 +194,38 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
   }
 }
 
+// An empty or relative LOCALAPPDATA names no folder, even where the folder
+// the host starts in holds a valid configuration below that name. The Linux
+// host only: the Wine harness hands Windows an absolute folder.
+TEST_F(HostProcessTest, AnEmptyOrRelativeLocalAppDataCountsAsUnset) {
+  if (!host_under_test().wine_harness.empty()) {
+    GTEST_SKIP() << "LOCALAPPDATA passes Wine as absolute";
+  }
+  const std::filesystem::path below = local_app_data_ / "relative";
+  std::filesystem::create_directories(below / "Tandomar Dedarud" / "native-host");
+  std::filesystem::copy_file(config_folder_ / "native-host-config.json",
+                             below / "Tandomar Dedarud" / "native-host" / "native-host-config.json");
+  struct Case {
+    std::string local_app_data;
+    int status;
+  };
+  const Case cases[] = {{"", 1}, {"relative", 1}, {"./relative", 1}, {below.string(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("LOCALAPPDATA=\"" + c.local_app_data + "\"");
+    browser_peer::LaunchCommand command =
+        browser_peer::linux_host(std::filesystem::absolute(host_under_test().program).string(),
+                                 c.local_app_data, {std::string(testing::CALLER_ORIGIN)});
+    command.working_folder = local_app_data_.string();
+    const auto host = HostProcess::start(command);
+    ASSERT_NE(host, nullptr);
+    host->send_frame(hello_payload());
+    if (c.status == 0) {
+      EXPECT_TRUE(host->receive_frame(REPLY_TIMEOUT)) << "the hello is answered";
+    }
+    expect_silent_exit(*host, c.status);
+  }
+}
+
 TEST_F(HostProcessTest, AnswersHandshakeAndCommandsByteForByte) {
   const auto host = start({std::string(testing::CALLER_ORIGIN), "--extra", "arguments"});
   const std::string challenge = handshake(*host);

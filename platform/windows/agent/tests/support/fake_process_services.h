@@ -57,7 +57,7 @@ class FakeFileSystem final : public os::FileSystem {
   std::string appended_meanwhile;
   static constexpr std::uint32_t INJECTED_ERROR = 5;
 
-  std::string_view path_separators() const override { return "/"; }
+  os::PathSyntax path_syntax() const override { return os::PathSyntax::Posix; }
   Result<os::FileMetadata, os::OsError> metadata(const std::string& path) override;
   Result<std::string, os::ReadFileError> read_file(const std::string& path,
                                                    std::size_t max_bytes) override;

@@ -106,6 +106,9 @@ std::unique_ptr<HostProcess> HostProcess::start(const LaunchCommand& command) {
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  if (command.working_folder) {
+    posix_spawn_file_actions_addchdir_np(&actions, command.working_folder->c_str());
+  }
 
   // The host gets a process group of its own: under Wine the Windows
   // program is a separate process, and only killing the group stops it.

@@ -15,11 +15,13 @@
 // frames to it and reads its frames back.
 namespace tandomar::browser_peer {
 
-// How to start the host: the program and its arguments, and the
-// environment changes to make (a value of nullopt removes the variable).
+// How to start the host: the program and its arguments, the environment
+// changes to make (a value of nullopt removes the variable), and the folder
+// it starts in (nullopt: ours).
 struct LaunchCommand {
   std::vector<std::string> argv;
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  std::optional<std::string> working_folder = std::nullopt;
 };
 
 // The Linux build of the host, given LOCALAPPDATA (or none) and arguments.

@@ -27,7 +27,7 @@ class Win32Environment final : public Environment {
 
 class Win32FileSystem final : public FileSystem {
  public:
-  std::string_view path_separators() const override { return "\\/"; }
+  PathSyntax path_syntax() const override { return PathSyntax::Windows; }
   Result<FileMetadata, OsError> metadata(const std::string& path) override;
   Result<std::string, ReadFileError> read_file(const std::string& path,
                                                std::size_t max_bytes) override;
