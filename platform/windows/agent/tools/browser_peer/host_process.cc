@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 extern char** environ;
 
@@ -213,6 +215,19 @@ std::optional<std::string> HostProcess::receive_line(std::chrono::milliseconds t
     if (output_fd_ < 0 || Clock::now() >= deadline) return std::nullopt;
     pump(deadline);
   }
+}
+
+std::optional<std::size_t> HostProcess::peak_resident_bytes() const {
+  if (exit_status_) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::size_t kibibytes = 0;
+    if (fields >> name >> kibibytes && name == "VmHWM:") return kibibytes * 1024;
+  }
+  return std::nullopt;
 }
 
 std::optional<int> HostProcess::wait_for_exit(std::chrono::milliseconds timeout) {

@@ -68,6 +68,10 @@ class HostProcess {
   // killed).
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
+  // The most memory the running program has had resident so far (VmHWM),
+  // or nullopt once it has ended or when the system does not say.
+  std::optional<std::size_t> peak_resident_bytes() const;
+
   // Bytes of standard output not yet taken as frames, and all of standard
   // error; complete once the process has exited.
   const std::string& unread_output() const { return output_; }
