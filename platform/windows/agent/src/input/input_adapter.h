@@ -64,6 +64,11 @@ class InputAdapter {
   // The session display, as it was when the session started.
   const DisplayRecord& display() const { return display_; }
 
+  // What the next release-all lets go: the keys by virtual key, the buttons
+  // by number 1..5.
+  const std::set<std::uint8_t>& held_keys() const { return held_keys_; }
+  const std::set<std::uint8_t>& held_buttons() const { return held_buttons_; }
+
  private:
   friend Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord&,
                                                                      os::InputInjection&);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "native_host/host_paths.h"
 #include "native_protocol/display_text.h"
@@ -24,7 +25,7 @@ bool is_extension_id(std::string_view id) {
 
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,
                                                                   os::FileSystem& files) {
-  const std::optional<std::string> local_app_data = environment.get("LOCALAPPDATA");
+  const std::optional<std::string> local_app_data = local_app_data_folder(environment, files);
   if (!local_app_data) return fail(fatal(FatalErrorKind::LocalAppDataUnavailable));
   const std::string path = join_below(files, *local_app_data, HOST_CONFIG_RELATIVE_PATH);
 
@@ -35,8 +36,16 @@ Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment
     return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
   }
 
-  const Result<std::string, os::OsError> content = files.read_file(path);
-  if (!content) return fail(fatal_os_error(content.error()));
+  // The size is bounded again by the read itself: the file may have grown
+  // since its metadata was taken.
+  const Result<std::string, os::ReadFileError> content =
+      files.read_file(path, MAX_HOST_CONFIG_BYTES);
+  if (!content) {
+    if (const auto* error = std::get_if<os::OsError>(&content.error())) {
+      return fail(fatal_os_error(*error));
+    }
+    return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
+  }
 
   Result<native_protocol::HostConfig, native_protocol::DecodeError> config =
       native_protocol::decode_host_config(*content);

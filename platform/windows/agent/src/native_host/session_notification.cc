@@ -43,7 +43,7 @@ Result<void, CommandError> write_session_notification(
   if (!now_ms) return fail(command_error_for(now_ms.error()));
   if (!is_valid_note(note, *now_ms)) return fail(CommandError::NotificationInvalid);
 
-  const std::optional<std::string> local_app_data = environment.get("LOCALAPPDATA");
+  const std::optional<std::string> local_app_data = local_app_data_folder(environment, files);
   if (!local_app_data) return fail(CommandError::NotificationLocalAppDataUnavailable);
   const std::string path =
       join_below(files, *local_app_data, SESSION_NOTIFICATION_RELATIVE_PATH);

@@ -1,9 +1,11 @@
 #ifndef TANDOMAR_OS_FILE_SYSTEM_H_
 #define TANDOMAR_OS_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "common/result.h"
 #include "os/os_error.h"
@@ -15,19 +17,31 @@ struct FileMetadata {
   std::uint64_t size = 0;
 };
 
+// The file holds more bytes than the reader takes.
+struct FileTooLarge {
+  bool operator==(const FileTooLarge&) const = default;
+};
+
+using ReadFileError = std::variant<OsError, FileTooLarge>;
+
+// How a platform spells paths: POSIX separates with "/" alone; Windows with
+// a backslash or "/", and begins absolute paths with a drive or a server.
+enum class PathSyntax : std::uint8_t { Posix, Windows };
+
 // Files addressed by UTF-8 paths in the platform's own syntax.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The separators this platform accepts in a path; the first is the one
-  // it writes.
-  virtual std::string_view path_separators() const = 0;
+  virtual PathSyntax path_syntax() const = 0;
 
   // Metadata of the entry at `path`, following links.
   virtual Result<FileMetadata, OsError> metadata(const std::string& path) = 0;
-  // The whole content of the file at `path`.
-  virtual Result<std::string, OsError> read_file(const std::string& path) = 0;
+  // The content of the file at `path` if it holds at most `max_bytes`.
+  // Reading stops one byte past the bound, so that a file that grows while
+  // it is read costs no more than that.
+  virtual Result<std::string, ReadFileError> read_file(const std::string& path,
+                                                       std::size_t max_bytes) = 0;
   // Creates `path` and every missing folder above it; an existing folder is
   // fine.
   virtual Result<void, OsError> create_directories(const std::string& path) = 0;

@@ -47,10 +47,35 @@ TEST_F(LoadHostConfigTest, AcceptsTrailingWhiteSpaceAndExactlyFourKilobytes) {
   EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
 }
 
-TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
+// The size in the metadata is only a first check: the file may grow before
+// it is read, and the read takes no more than the limit either.
+TEST_F(LoadHostConfigTest, AFileThatGrowsAfterItsSizeWasTakenIsReadWithTheSameBound) {
+  std::string content = testing::valid_config_json();
+  content.resize(MAX_HOST_CONFIG_BYTES - 1, ' ');
+  files_.files[CONFIG_PATH] = content;
+  files_.appended_meanwhile = "\n";
+  EXPECT_TRUE(load()) << "grown to exactly the limit";
+  files_.files[CONFIG_PATH] = content;
+  files_.appended_meanwhile = std::string(1'000'000, ' ');
+  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
+}
+
+// An empty or relative folder would be looked up below the folder the host
+// happens to start in, where anyone might have put a configuration.
+TEST_F(LoadHostConfigTest, LocalAppDataMustNameAnAbsoluteFolder) {
+  files_.files["Tandomar Dedarud/native-host/native-host-config.json"] = testing::valid_config_json();
+  files_.files["home/user/Tandomar Dedarud/native-host/native-host-config.json"] =
+      testing::valid_config_json();
+  for (const char* value : {"", "home/user"}) {
+    SCOPED_TRACE(value);
+    environment_.variables["LOCALAPPDATA"] = value;
+    EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
+  }
   environment_.variables.clear();
   EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
-  environment_.variables["LOCALAPPDATA"] = "/home/user";
+}
+
+TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
 
   EXPECT_EQ(load_error(), FatalErrorKind::OperatingSystem) << "missing file";
 

@@ -88,6 +88,12 @@ TEST_F(SessionNotificationTest, ReportsEachFailureWithItsOwnSentence) {
 
   fakes_.environment.variables.clear();
   EXPECT_EQ(write(note()), "LOCALAPPDATA is unavailable for the session notification.");
+  for (const char* relative : {"", "home/user"}) {
+    fakes_.environment.variables["LOCALAPPDATA"] = relative;
+    EXPECT_EQ(write(note()), "LOCALAPPDATA is unavailable for the session notification.")
+        << "\"" << relative << "\" is no folder to write below";
+  }
+  EXPECT_TRUE(fakes_.files.files.empty());
   fakes_.environment.variables["LOCALAPPDATA"] = "/home/user";
 
   fakes_.files.failing_operation = FakeFileSystem::Operation::CreateDirectories;

@@ -6,16 +6,18 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
+#include "support/temporary_folder.h"
 #include "support/ticket_fixtures.h"
 
 namespace tandomar {
@@ -30,12 +32,15 @@ const std::string EXTENSION_CHALLENGE = "ffeeddccbbaa99887766554433221100";
 
 // The host program this run drives, from the command line:
 //   --host=PROGRAM [--wine-harness=SCRIPT --wine-state=FOLDER]
-//   [--ticket-tool=PROGRAM]
+//   [--ticket-tool=PROGRAM] [--session-host=PROGRAM]
 struct HostUnderTest {
   std::string program;
   std::string wine_harness;  // empty: run the program directly
   std::string wine_state;
   std::string ticket_tool;  // the Linux build of tandomar-ticket
+  // The Linux host on a desktop of test doubles, which runs whole sessions
+  // and says on standard error what input it left held.
+  std::string session_host;
 };
 
 HostUnderTest& host_under_test() {
@@ -72,17 +77,10 @@ std::string failure(const std::string& request_id, const std::string& error) {
 class HostProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Wine reaches Linux folders through Z:, so the folder must be on the
-    // Linux side; no spaces, which cmd cannot pass through.
-    std::string pattern = (std::filesystem::temp_directory_path() / "tandomar-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    local_app_data_ = pattern;
     config_folder_ = local_app_data_ / "Tandomar Dedarud" / "native-host";
     std::filesystem::create_directories(config_folder_);
     write_config(testing::valid_config_json());
   }
-
-  void TearDown() override { std::filesystem::remove_all(local_app_data_); }
 
   void write_config(const std::string& content) {
     std::ofstream(config_folder_ / "native-host-config.json", std::ios::binary) << content;
@@ -110,9 +108,21 @@ class HostProcessTest : public ::testing::Test {
     return process;
   }
 
+  // Writes one frame, whole or, for a writer that dribbles, one byte at a
+  // time with a pause after each, so that the host reads them one by one.
+  bool send(HostProcess& host, std::string_view payload) const {
+    const std::string frame = browser_peer::encode_frame(payload);
+    if (!dribble_) return host.send_bytes(frame);
+    for (const char byte : frame) {
+      if (!host.send_bytes(std::string_view(&byte, 1))) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   // Runs the handshake and returns the agent challenge.
   std::string handshake(HostProcess& host) {
-    EXPECT_TRUE(host.send_frame(hello_payload()));
+    EXPECT_TRUE(send(host, hello_payload()));
     const std::optional<std::string> ack = host.receive_frame(REPLY_TIMEOUT);
     EXPECT_TRUE(ack);
     if (!ack) return "";
@@ -124,8 +134,8 @@ class HostProcessTest : public ::testing::Test {
     EXPECT_TRUE(std::regex_match(*ack, match, expected)) << *ack;
     if (match.size() < 2) return "";
     const std::string challenge = match[1];
-    EXPECT_TRUE(host.send_frame(R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
-                                R"(","agentChallenge":")" + challenge + R"("})"));
+    EXPECT_TRUE(send(host, R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
+                               R"(","agentChallenge":")" + challenge + R"("})"));
     EXPECT_EQ(host.receive_frame(REPLY_TIMEOUT),
               R"({"v":1,"type":"ready","requestId":")" + HELLO_ID + R"(","agentChallenge":")" +
                   challenge + R"("})");
@@ -139,9 +149,9 @@ class HostProcessTest : public ::testing::Test {
   }
 
   // Sends one command and returns the reply.
-  static std::string ask(HostProcess& host, const std::string& challenge,
-                         const std::string& request_id, const std::string& body) {
-    EXPECT_TRUE(host.send_frame(command(challenge, request_id, body)));
+  std::string ask(HostProcess& host, const std::string& challenge, const std::string& request_id,
+                  const std::string& body) const {
+    EXPECT_TRUE(send(host, command(challenge, request_id, body)));
     return host.receive_frame(REPLY_TIMEOUT).value_or("<no reply>");
   }
 
@@ -154,9 +164,56 @@ class HostProcessTest : public ::testing::Test {
     EXPECT_EQ(host.error_output(), "");
   }
 
-  std::filesystem::path local_app_data_;
+  // The host on a desktop of doubles, for whole sessions. Under
+  // AddressSanitizer freed memory waits in a quarantine of up to 256 MiB,
+  // which would hide the host's own use of memory; it gets a small one.
+  std::unique_ptr<HostProcess> start_session_host() {
+    browser_peer::LaunchCommand command = browser_peer::linux_host(
+        host_under_test().session_host, local_app_data_.string(), {std::string(testing::CALLER_ORIGIN)});
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    command.environment.emplace_back(
+        "ASAN_OPTIONS", (sanitizer_options ? std::string(sanitizer_options) + ":" : "") + "quarantine_size_mb=4");
+    auto host = HostProcess::start(command);
+    EXPECT_NE(host, nullptr) << "could not start " << host_under_test().session_host;
+    return host;
+  }
+
+  // Starts a session that may use pointer and keyboard and holds Ctrl+A and
+  // the left button down in it.
+  void hold_input(HostProcess& host, const std::string& challenge) {
+    const std::string started = ask(
+        host, challenge, std::string(32, '1'),
+        testing::session_start_json(testing::current_session_start(
+            {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer,
+             native_protocol::PermissionName::SendKeyboard})));
+    ASSERT_NE(started.find(R"("ok":true,"status":{"connected":true)"), std::string::npos) << started;
+    for (const auto& [request_id, message] :
+         {std::pair{std::string(32, '2'),
+                    R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":2})"},
+          std::pair{std::string(32, '3'),
+                    R"({"type":"pointer","v":1,"seq":2,"x":0.5,"y":0.5,"buttons":1})"}}) {
+      const std::string reply = ask(host, challenge, request_id, control(message));
+      EXPECT_NE(reply.find(R"("ok":true)"), std::string::npos) << reply;
+    }
+  }
+
+  // The body of a control command for the session of current_session_start.
+  static std::string control(const std::string& message) {
+    return R"({"type":"control","sessionId":")" + std::string(testing::SESSION_ID) +
+           R"(","control":)" + message + "}";
+  }
+
+  // Wine reaches Linux folders through Z:, so the folder must be on the
+  // Linux side.
+  testing::TemporaryFolder local_app_data_folder_{"tandomar-host"};
+  const std::filesystem::path& local_app_data_ = local_app_data_folder_.path();
   std::filesystem::path config_folder_;
+  bool dribble_ = false;
 };
+
+// The desktop-doubles host says on standard error, as it exits, what input
+// it left held.
+constexpr char NOTHING_HELD[] = "held input: none\n";
 
 TEST_F(HostProcessTest, InputClosedBeforeAnyByteEndsWithStatusZero) {
   const auto host = start();
@@ -198,21 +255,61 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
   }
 }
 
+// An empty or relative LOCALAPPDATA names no folder, even where the folder
+// the host starts in holds a valid configuration below that name. The Linux
+// host only: the Wine harness hands Windows an absolute folder.
+TEST_F(HostProcessTest, AnEmptyOrRelativeLocalAppDataCountsAsUnset) {
+  if (!host_under_test().wine_harness.empty()) {
+    GTEST_SKIP() << "LOCALAPPDATA passes Wine as absolute";
+  }
+  const std::filesystem::path below = local_app_data_ / "relative";
+  std::filesystem::create_directories(below / "Tandomar Dedarud" / "native-host");
+  std::filesystem::copy_file(config_folder_ / "native-host-config.json",
+                             below / "Tandomar Dedarud" / "native-host" / "native-host-config.json");
+  struct Case {
+    std::string local_app_data;
+    int status;
+  };
+  const Case cases[] = {{"", 1}, {"relative", 1}, {"./relative", 1}, {below.string(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("LOCALAPPDATA=\"" + c.local_app_data + "\"");
+    browser_peer::LaunchCommand command =
+        browser_peer::linux_host(std::filesystem::absolute(host_under_test().program).string(),
+                                 c.local_app_data, {std::string(testing::CALLER_ORIGIN)});
+    command.working_folder = local_app_data_.string();
+    const auto host = HostProcess::start(command);
+    ASSERT_NE(host, nullptr);
+    host->send_frame(hello_payload());
+    if (c.status == 0) {
+      EXPECT_TRUE(host->receive_frame(REPLY_TIMEOUT)) << "the hello is answered";
+    }
+    expect_silent_exit(*host, c.status);
+  }
+}
+
+// A writer that sends one byte at a time is answered exactly as one that
+// sends whole frames (the Linux host only: the pace means little through
+// Wine).
 TEST_F(HostProcessTest, AnswersHandshakeAndCommandsByteForByte) {
-  const auto host = start({std::string(testing::CALLER_ORIGIN), "--extra", "arguments"});
-  const std::string challenge = handshake(*host);
-  const std::string id_a(32, 'a'), id_b(32, 'b'), id_c(32, 'c'), id_d(32, 'd');
-  EXPECT_EQ(ask(*host, challenge, id_a, R"({"type":"status"})"), success(id_a));
-  EXPECT_EQ(ask(*host, challenge, id_b, R"({"ignored":[1e400,{"x":null}],"type":"diagnostics"})"),
-            success(id_b));
-  EXPECT_EQ(ask(*host, challenge, id_a, R"({"type":"status"})"),
-            failure(id_a, "The request identifier is invalid or replayed."));
-  EXPECT_EQ(ask(*host, challenge, "Z", R"({"type":"stop"})"),
-            failure("Z", "The request identifier is invalid or replayed."));
-  EXPECT_EQ(ask(*host, challenge, id_c, R"({"type":"pause","paused":true})"),
-            failure(id_c, "No locally approved session is active."));
-  EXPECT_EQ(ask(*host, challenge, id_d, R"({"type":"session-stop","sessionId":"x"})"), success(id_d));
-  expect_silent_exit(*host, 0);
+  for (const bool dribble : {false, true}) {
+    if (dribble && !host_under_test().wine_harness.empty()) continue;
+    SCOPED_TRACE(dribble ? "one byte at a time" : "whole frames");
+    dribble_ = dribble;
+    const auto host = start({std::string(testing::CALLER_ORIGIN), "--extra", "arguments"});
+    const std::string challenge = handshake(*host);
+    const std::string id_a(32, 'a'), id_b(32, 'b'), id_c(32, 'c'), id_d(32, 'd');
+    EXPECT_EQ(ask(*host, challenge, id_a, R"({"type":"status"})"), success(id_a));
+    EXPECT_EQ(ask(*host, challenge, id_b, R"({"ignored":[1e400,{"x":null}],"type":"diagnostics"})"),
+              success(id_b));
+    EXPECT_EQ(ask(*host, challenge, id_a, R"({"type":"status"})"),
+              failure(id_a, "The request identifier is invalid or replayed."));
+    EXPECT_EQ(ask(*host, challenge, "Z", R"({"type":"stop"})"),
+              failure("Z", "The request identifier is invalid or replayed."));
+    EXPECT_EQ(ask(*host, challenge, id_c, R"({"type":"pause","paused":true})"),
+              failure(id_c, "No locally approved session is active."));
+    EXPECT_EQ(ask(*host, challenge, id_d, R"({"type":"session-stop","sessionId":"x"})"), success(id_d));
+    expect_silent_exit(*host, 0);
+  }
 }
 
 TEST_F(HostProcessTest, ControlIsMeasuredBeforeTheSessionIsLookedFor) {
@@ -347,6 +444,88 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   expect_silent_exit(*host, 0);
 }
 
+// However the browser's side goes away mid-session, the host ends the
+// session on its way out: nothing it pressed stays down. The Linux host on a
+// desktop of doubles only.
+TEST_F(HostProcessTest, LosingTheBrowserMidSessionReleasesAllInput) {
+  if (host_under_test().session_host.empty()) {
+    GTEST_SKIP() << "needs --session-host";
+  }
+  const std::string status = R"({"type":"status"})";
+  struct Case {
+    const char* label;
+    void (*go_away)(HostProcess& host, const std::string& status_frame);
+  };
+  const Case cases[] = {
+      {"the reader closes standard output",
+       [](HostProcess& host, const std::string& status_frame) {
+         host.close_output();
+         host.send_bytes(status_frame);  // its reply cannot be written
+       }},
+      {"standard input ends inside a frame",
+       [](HostProcess& host, const std::string& status_frame) {
+         host.send_bytes(status_frame.substr(0, 10));
+         host.close_input();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto host = start_session_host();
+    const std::string challenge = handshake(*host);
+    hold_input(*host, challenge);
+    c.go_away(*host, browser_peer::encode_frame(command(challenge, std::string(32, '4'), status)));
+    EXPECT_EQ(host->wait_for_exit(REPLY_TIMEOUT), 1) << "a fatal end, not a signal";
+    EXPECT_EQ(host->unread_output(), "");
+    EXPECT_EQ(host->error_output(), NOTHING_HELD);
+  }
+}
+
+// A flood of control messages is answered message by message: the rate
+// limit refuses most of them, the host goes on serving, and its memory does
+// not grow with their number. A leak check, not a measure of speed.
+TEST_F(HostProcessTest, AFloodOfControlMessagesIsRateLimitedAndLeavesNoTrace) {
+  if (host_under_test().session_host.empty()) {
+    GTEST_SKIP() << "needs --session-host";
+  }
+  constexpr int FLOOD = 100'000;
+  constexpr int BATCH = 200;  // the replies of a batch fit in the pipe
+  // What the flood may add to the host's peak memory: a few MiB are spent on
+  // caches (more under AddressSanitizer), while keeping a few hundred bytes
+  // of each message would cost tens of MiB.
+  constexpr std::size_t MEMORY_GROWTH_BOUND = 32u << 20;
+  const auto host = start_session_host();
+  const std::string challenge = handshake(*host);
+  hold_input(*host, challenge);
+  const std::optional<std::size_t> peak_before = host->peak_resident_bytes();
+  ASSERT_TRUE(peak_before) << "the system does not say how much memory the host uses";
+  int rate_limited = 0;
+  for (int first = 0; first < FLOOD; first += BATCH) {
+    std::string frames;
+    for (int i = first; i < first + BATCH; ++i) {
+      char request_id[33];
+      std::snprintf(request_id, sizeof request_id, "%032x", 0x10000 + i);
+      frames += browser_peer::encode_frame(command(
+          challenge, request_id,
+          control(R"({"type":"pointer","v":1,"seq":)" + std::to_string(3 + i) +
+                  R"(,"x":0.25,"y":0.75,"buttons":1})")));
+    }
+    ASSERT_TRUE(host->send_bytes(frames));
+    for (int i = 0; i < BATCH; ++i) {
+      const std::optional<std::string> reply = host->receive_frame(REPLY_TIMEOUT);
+      ASSERT_TRUE(reply) << "no reply to message " << first + i;
+      if (reply->ends_with(R"("error":"The native control rate limit was reached."})")) ++rate_limited;
+    }
+  }
+  EXPECT_GT(rate_limited, 0);
+  const std::string after = ask(*host, challenge, std::string(32, '5'), R"({"type":"status"})");
+  EXPECT_NE(after.find(R"("ok":true,"status":{"connected":true)"), std::string::npos) << after;
+  const std::size_t growth = host->peak_resident_bytes().value_or(SIZE_MAX) - *peak_before;
+  EXPECT_LT(growth, MEMORY_GROWTH_BOUND);
+  host->close_input();
+  EXPECT_EQ(host->wait_for_exit(REPLY_TIMEOUT), 0);
+  EXPECT_EQ(host->error_output(), NOTHING_HELD);
+}
+
 // What the ticket tool prints is what a session-start request needs. The
 // Linux build only: under Wine the verified ticket would open the consent
 // dialog, which nobody here answers.
@@ -400,6 +579,7 @@ int main(int argc, char** argv) {
     take("--wine-harness=", host.wine_harness);
     take("--wine-state=", host.wine_state);
     take("--ticket-tool=", host.ticket_tool);
+    take("--session-host=", host.session_host);
   }
   return RUN_ALL_TESTS();
 }

@@ -55,11 +55,13 @@ void discard_protobuf_log(google::protobuf::LogLevel, const char*, int, const st
 int main(int argc, char** argv) {
   if (sodium_init() < 0) return native_host::EXIT_FATAL;
   google::protobuf::SetLogHandler(&discard_protobuf_log);
-  // Static: indicator threads may outlive main's return by a moment.
-  static testing::FakeDisplayApi displays;
-  static AgreeingConsentDialog consent;
-  static testing::FakeIndicatorWindows indicators;
-  static HeldInputInjection input;
+  // Never destroyed: an indicator thread may still be closing its window
+  // while the process exits, and destroying the doubles under it would
+  // leave the exit waiting for it forever.
+  static auto& displays = *new testing::FakeDisplayApi();
+  static auto& consent = *new AgreeingConsentDialog();
+  static auto& indicators = *new testing::FakeIndicatorWindows();
+  static auto& input = *new HeldInputInjection();
   testing::show_front_desk_monitor(displays);
   os::ProcessServices services = os::system_process_services();
   os::DesktopServices desktop{displays, consent, indicators, input};

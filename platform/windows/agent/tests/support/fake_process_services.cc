@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "browser_peer/host_process.h"
 
@@ -37,10 +38,15 @@ Result<os::FileMetadata, os::OsError> FakeFileSystem::metadata(const std::string
   return os::FileMetadata{true, found->second.size()};
 }
 
-Result<std::string, os::OsError> FakeFileSystem::read_file(const std::string& path) {
-  if (failing_operation == Operation::Read) return fail(os::OsError{INJECTED_ERROR});
+Result<std::string, os::ReadFileError> FakeFileSystem::read_file(const std::string& path,
+                                                                 std::size_t max_bytes) {
+  if (failing_operation == Operation::Read) {
+    return fail(os::ReadFileError{os::OsError{INJECTED_ERROR}});
+  }
   const auto found = files.find(path);
-  if (found == files.end()) return fail(os::OsError{2});
+  if (found == files.end()) return fail(os::ReadFileError{os::OsError{2}});
+  found->second += std::exchange(appended_meanwhile, {});
+  if (found->second.size() > max_bytes) return fail(os::ReadFileError{os::FileTooLarge{}});
   return found->second;
 }
 

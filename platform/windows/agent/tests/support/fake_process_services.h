@@ -52,11 +52,15 @@ class FakeFileSystem final : public os::FileSystem {
   std::map<std::string, std::string> files;
   std::vector<std::string> folders;
   Operation failing_operation = Operation::None;
+  // What another process appends to a file between a metadata query and
+  // the next read.
+  std::string appended_meanwhile;
   static constexpr std::uint32_t INJECTED_ERROR = 5;
 
-  std::string_view path_separators() const override { return "/"; }
+  os::PathSyntax path_syntax() const override { return os::PathSyntax::Posix; }
   Result<os::FileMetadata, os::OsError> metadata(const std::string& path) override;
-  Result<std::string, os::OsError> read_file(const std::string& path) override;
+  Result<std::string, os::ReadFileError> read_file(const std::string& path,
+                                                   std::size_t max_bytes) override;
   Result<void, os::OsError> create_directories(const std::string& path) override;
   Result<void, os::OsError> write_file_in_place(const std::string& path,
                                                 std::string_view content) override;

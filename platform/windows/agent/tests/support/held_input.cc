@@ -24,22 +24,49 @@ constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 3> PLAIN_BUTTONS =
 
 }  // namespace
 
-void HeldInput::apply(const os::KeyboardRecord& record) {
-  if (record.flags & KEY_UP_FLAG) {
-    keys.erase(record.virtual_key);
-  } else {
-    keys.insert(record.virtual_key);
+std::vector<HeldInput::Transition> HeldInput::transitions(const os::KeyboardRecord& record) {
+  return {{true, record.virtual_key, (record.flags & KEY_UP_FLAG) == 0}};
+}
+
+std::vector<HeldInput::Transition> HeldInput::transitions(const os::MouseRecord& record) {
+  std::vector<Transition> done;
+  for (const auto& [down, up] : PLAIN_BUTTONS) {
+    if (record.flags & down) done.push_back({false, down, true});
+    if (record.flags & up) done.push_back({false, down, false});
   }
+  const std::uint32_t x_button = X_DOWN_FLAG | (record.mouse_data << X_BUTTON_SHIFT);
+  if (record.flags & X_DOWN_FLAG) done.push_back({false, x_button, true});
+  if (record.flags & X_UP_FLAG) done.push_back({false, x_button, false});
+  return done;
+}
+
+std::uint32_t HeldInput::button_id(int number) {
+  if (number <= static_cast<int>(PLAIN_BUTTONS.size())) return PLAIN_BUTTONS[number - 1].first;
+  // Back and forward are XBUTTON1 and XBUTTON2.
+  return X_DOWN_FLAG | (static_cast<std::uint32_t>(number - 3) << X_BUTTON_SHIFT);
+}
+
+void HeldInput::apply(const os::KeyboardRecord& record) {
+  for (const Transition& transition : transitions(record)) apply(transition);
 }
 
 void HeldInput::apply(const os::MouseRecord& record) {
-  for (const auto& [down, up] : PLAIN_BUTTONS) {
-    if (record.flags & down) buttons.insert(down);
-    if (record.flags & up) buttons.erase(down);
+  for (const Transition& transition : transitions(record)) apply(transition);
+}
+
+void HeldInput::apply(const Transition& transition) {
+  if (transition.is_key) {
+    const auto key = static_cast<std::uint16_t>(transition.id);
+    if (transition.down) {
+      keys.insert(key);
+    } else {
+      keys.erase(key);
+    }
+  } else if (transition.down) {
+    buttons.insert(transition.id);
+  } else {
+    buttons.erase(transition.id);
   }
-  const std::uint32_t x_button = X_DOWN_FLAG | (record.mouse_data << X_BUTTON_SHIFT);
-  if (record.flags & X_DOWN_FLAG) buttons.insert(x_button);
-  if (record.flags & X_UP_FLAG) buttons.erase(x_button);
 }
 
 std::string HeldInput::describe() const {

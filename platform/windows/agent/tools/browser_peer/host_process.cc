@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 extern char** environ;
 
@@ -106,6 +108,9 @@ std::unique_ptr<HostProcess> HostProcess::start(const LaunchCommand& command) {
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  if (command.working_folder) {
+    posix_spawn_file_actions_addchdir_np(&actions, command.working_folder->c_str());
+  }
 
   // The host gets a process group of its own: under Wine the Windows
   // program is a separate process, and only killing the group stops it.
@@ -210,6 +215,19 @@ std::optional<std::string> HostProcess::receive_line(std::chrono::milliseconds t
     if (output_fd_ < 0 || Clock::now() >= deadline) return std::nullopt;
     pump(deadline);
   }
+}
+
+std::optional<std::size_t> HostProcess::peak_resident_bytes() const {
+  if (exit_status_) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::size_t kibibytes = 0;
+    if (fields >> name >> kibibytes && name == "VmHWM:") return kibibytes * 1024;
+  }
+  return std::nullopt;
 }
 
 std::optional<int> HostProcess::wait_for_exit(std::chrono::milliseconds timeout) {

@@ -15,11 +15,13 @@
 // frames to it and reads its frames back.
 namespace tandomar::browser_peer {
 
-// How to start the host: the program and its arguments, and the
-// environment changes to make (a value of nullopt removes the variable).
+// How to start the host: the program and its arguments, the environment
+// changes to make (a value of nullopt removes the variable), and the folder
+// it starts in (nullopt: ours).
 struct LaunchCommand {
   std::vector<std::string> argv;
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  std::optional<std::string> working_folder = std::nullopt;
 };
 
 // The Linux build of the host, given LOCALAPPDATA (or none) and arguments.
@@ -65,6 +67,10 @@ class HostProcess {
   // its exit status, or nullopt if it did not end in time (it is then
   // killed).
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+
+  // The most memory the running program has had resident so far (VmHWM),
+  // or nullopt once it has ended or when the system does not say.
+  std::optional<std::size_t> peak_resident_bytes() const;
 
   // Bytes of standard output not yet taken as frames, and all of standard
   // error; complete once the process has exited.

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "os/posix/posix_process_services.h"
+#include "os/read_at_most.h"
 
 namespace tandomar::os {
 namespace {
@@ -45,20 +46,17 @@ Result<FileMetadata, OsError> PosixFileSystem::metadata(const std::string& path)
   return FileMetadata{S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size)};
 }
 
-Result<std::string, OsError> PosixFileSystem::read_file(const std::string& path) {
+Result<std::string, ReadFileError> PosixFileSystem::read_file(const std::string& path,
+                                                              std::size_t max_bytes) {
   ScopedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return fail(last_error());
-  std::string content;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_error());
+  if (file.get() < 0) return fail(ReadFileError{last_error()});
+  return read_at_most(max_bytes, [&file](std::span<char> buffer) -> Result<std::size_t, OsError> {
+    for (;;) {
+      const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return fail(last_error());
     }
-    if (got == 0) return content;
-    content.append(chunk, static_cast<std::size_t>(got));
-  }
+  });
 }
 
 Result<void, OsError> PosixFileSystem::create_directories(const std::string& path) {

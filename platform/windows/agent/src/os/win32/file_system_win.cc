@@ -1,4 +1,5 @@
 #include "os/win32/windows_headers.h"
+#include "os/read_at_most.h"
 #include "os/win32/wide_text_win.h"
 #include "os/win32/win32_process_services.h"
 
@@ -72,18 +73,18 @@ Result<FileMetadata, OsError> Win32FileSystem::metadata(const std::string& path)
   return FileMetadata{!is_directory, size};
 }
 
-Result<std::string, OsError> Win32FileSystem::read_file(const std::string& path) {
+Result<std::string, ReadFileError> Win32FileSystem::read_file(const std::string& path,
+                                                              std::size_t max_bytes) {
   ScopedHandle file(CreateFileW(wide_from_wtf8(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return fail(last_error());
-  std::string content;
-  char chunk[4096];
-  for (;;) {
+  if (!file.valid()) return fail(ReadFileError{last_error()});
+  return read_at_most(max_bytes, [&file](std::span<char> buffer) -> Result<std::size_t, OsError> {
     DWORD got = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return fail(last_error());
-    if (got == 0) return content;
-    content.append(chunk, got);
-  }
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return fail(last_error());
+    }
+    return static_cast<std::size_t>(got);
+  });
 }
 
 Result<void, OsError> Win32FileSystem::create_directories(const std::string& path) {

@@ -27,9 +27,10 @@ class Win32Environment final : public Environment {
 
 class Win32FileSystem final : public FileSystem {
  public:
-  std::string_view path_separators() const override { return "\\/"; }
+  PathSyntax path_syntax() const override { return PathSyntax::Windows; }
   Result<FileMetadata, OsError> metadata(const std::string& path) override;
-  Result<std::string, OsError> read_file(const std::string& path) override;
+  Result<std::string, ReadFileError> read_file(const std::string& path,
+                                               std::size_t max_bytes) override;
   Result<void, OsError> create_directories(const std::string& path) override;
   Result<void, OsError> write_file_in_place(const std::string& path,
                                             std::string_view content) override;
