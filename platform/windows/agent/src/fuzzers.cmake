@@ -19,7 +19,7 @@ set(tandomar_fuzz_runner "${CMAKE_CURRENT_SOURCE_DIR}/../tests/fuzzing/run_fuzz_
 function(tandomar_add_fuzzer folder name)
   cmake_parse_arguments(PARSE_ARGV 2 fuzzer "" "DICTIONARY;SEEDS_FROM" "")
   add_executable(${name} ${folder}/${name}.cc)
-  target_link_libraries(${name} PRIVATE tandomar_core tandomar_fuzz_support)
+  target_link_libraries(${name} PRIVATE tandomar_native_host tandomar_fuzz_support)
   tandomar_set_warnings(${name})
 
   set(arguments
