@@ -1,5 +1,8 @@
 # Warnings are errors in our own code; dependencies come in as system
-# headers and are not held to them.
+# headers and are not held to them. Once optimising, GCC 12 reports
+# "may be used uninitialized" for moves of std::variant members it cannot
+# see through; debug builds keep the warning.
 function(tandomar_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-maybe-uninitialized>)
 endfunction()

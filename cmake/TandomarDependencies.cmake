@@ -74,6 +74,10 @@ if(NOT TANDOMAR_PROTOC_VERSION VERSION_EQUAL _tandomar_protobuf_runtime_version)
                       "${_tandomar_protobuf_runtime_version}")
 endif()
 
-if(TANDOMAR_BUILD_TESTS)
+# The benchmarks reuse the tests' doubles, which are built on GoogleTest.
+if(TANDOMAR_BUILD_TESTS OR TANDOMAR_BUILD_BENCHMARKS)
   find_package(GTest REQUIRED)
+endif()
+if(TANDOMAR_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
 endif()

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Without arguments: what the
-# Linux build, its tests and the demo need. With --all: also the MinGW-w64
-# cross compiler for the Windows build and Wine with a virtual X display to
-# run that build in the tests, and clang with its sanitizer and libFuzzer
-# runtimes for the ThreadSanitizer and fuzzing builds. Packages already
-# present are not fetched again, so a second run is quick and needs no
-# network.
+# Linux build, its tests, its benchmarks and the demo need. With --all:
+# also the MinGW-w64 cross compiler for the Windows build and Wine with a
+# virtual X display to run that build in the tests, and clang with its
+# sanitizer and libFuzzer runtimes for the ThreadSanitizer and fuzzing
+# builds. Packages already present are not fetched again, so a second run
+# is quick and needs no network.
 set -euo pipefail
 
 linux_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libprotobuf-dev protobuf-compiler libsodium-dev
-  libgtest-dev googletest
+  libgtest-dev googletest libbenchmark-dev
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool make

@@ -1,0 +1,163 @@
+#include "bench/bench_report.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace tandomar::bench {
+namespace {
+
+constexpr double CONTROL_PATH_GOAL_US = 5.0;
+constexpr double VERIFICATION_RATIO_GOAL = 1.2;
+constexpr double ROUND_TRIP_RATIO_GOAL = 2.0;
+constexpr double START_UP_RATIO_GOAL = 1.25;
+constexpr double PEAK_MEMORY_GOAL_MIB = 8.0;
+
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+std::string versus(const Comparison& c, const char* unit) {
+  return format("%.2f", c.host) + " / " + format("%.2f", c.echo) + " " + unit + " = " +
+         format("%.2f×", c.ratio);
+}
+
+std::string verdict(bool met) { return met ? "met" : "missed"; }
+
+class Table {
+ public:
+  explicit Table(std::ostream& out) : out_(out) {
+    out_ << "| Figure | Measured | Goal | Result |\n|---|---|---|---|\n";
+  }
+  void row(const std::string& figure, const std::string& measured, const std::string& goal,
+           const std::string& result) {
+    out_ << "| " << figure << " | " << measured << " | " << goal << " | " << result << " |\n";
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+std::string today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  char text[16];
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+  return text;
+}
+
+std::string cpu_model() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (!line.starts_with("model name")) continue;
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+  }
+  return "unknown CPU";
+}
+
+void micro_rows(Table& table, const std::optional<MicroFigures>& micro) {
+  const auto figure = [&](const char* name) -> std::optional<double> {
+    if (!micro) return std::nullopt;
+    const auto found = micro->find(name);
+    if (found == micro->end()) return std::nullopt;
+    return found->second / 1000.0;  // microseconds
+  };
+  const char* missing = "not measured";
+  const std::optional<double> control = figure("BM_ControlPath");
+  table.row("Control path in-process: pointer command, decode to framed reply",
+            control ? format("%.2f µs", *control) : missing, format("< %.0f µs", CONTROL_PATH_GOAL_US),
+            control ? verdict(*control < CONTROL_PATH_GOAL_US) : missing);
+  const std::optional<double> decode = figure("BM_FrameAndDecodePointerControl");
+  table.row("Frame read and strict decode of that command", decode ? format("%.2f µs", *decode) : missing,
+            "—", "—");
+  const std::optional<double> status = figure("BM_StatusCommand");
+  table.row("Status command in-process, decode to framed reply",
+            status ? format("%.2f µs", *status) : missing, "—", "—");
+  const std::optional<double> verify = figure("BM_VerifySessionRequest");
+  const std::optional<double> bare = figure("BM_BareSignatureCheck");
+  if (verify && bare) {
+    const Comparison c{*verify, *bare, *verify / *bare};
+    table.row("Session-start verification / bare Ed25519 check", versus(c, "µs"),
+              format("≤ %.1f×", VERIFICATION_RATIO_GOAL), verdict(c.ratio <= VERIFICATION_RATIO_GOAL));
+  } else {
+    table.row("Session-start verification / bare Ed25519 check", missing, "≤ 1.2×", missing);
+  }
+}
+
+void round_trip_rows(Table& table, const char* name, const RoundTripFigures& figures) {
+  const std::string failed =
+      figures.completed ? "" : " (a run failed)";
+  const std::string wrong = figures.failed_replies == 0
+                                ? ""
+                                : " (" + std::to_string(figures.failed_replies) + " failed replies)";
+  table.row(std::string(name) + " round trip, median: host / echo",
+            versus(figures.median_us, "µs") + failed + wrong,
+            format("≤ %.0f×", ROUND_TRIP_RATIO_GOAL),
+            figures.completed && figures.failed_replies == 0
+                ? verdict(figures.median_us.ratio <= ROUND_TRIP_RATIO_GOAL)
+                : "failed");
+  table.row(std::string(name) + " round trip, 99th percentile: host / echo",
+            versus(figures.p99_us, "µs"), "—", "—");
+}
+
+void memory_row(Table& table, const std::string& name, long kib) {
+  const double mib = static_cast<double>(kib) / 1024.0;
+  table.row(name, format("%.1f MiB", mib), format("< %.0f MiB", PEAK_MEMORY_GOAL_MIB),
+            kib > 0 ? verdict(mib < PEAK_MEMORY_GOAL_MIB) : "not measured");
+}
+
+}  // namespace
+
+std::optional<MicroFigures> read_micro_figures(const std::string& json_path) {
+  std::ifstream file(json_path);
+  if (!file) return std::nullopt;
+  const nlohmann::json document = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object() || !document.contains("benchmarks")) return std::nullopt;
+  MicroFigures figures;
+  for (const nlohmann::json& entry : document["benchmarks"]) {
+    const bool median = entry.value("aggregate_name", "") == "median";
+    const bool single = entry.value("run_type", "") == "iteration";
+    if (!median && !single) continue;
+    if (entry.value("time_unit", "") != "ns" || !entry.contains("cpu_time")) continue;
+    const std::string name = entry.value("run_name", entry.value("name", ""));
+    if (median || !figures.contains(name)) figures[name] = entry["cpu_time"].get<double>();
+  }
+  return figures;
+}
+
+void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
+                  const ProcessFigures& process) {
+  out << "Tandomar native host benchmarks, " << today() << ", " << sysconf(_SC_NPROCESSORS_ONLN)
+      << " cores, " << cpu_model() << "\n"
+      << "Round trips: medians of " << process.repeats << " interleaved runs of " << process.rounds
+      << " commands each; start-up: medians of " << process.starts
+      << " interleaved starts; in-process: median CPU time per message.\n\n";
+  Table table(out);
+  micro_rows(table, micro);
+  round_trip_rows(table, "Status", process.status);
+  round_trip_rows(table, "Control", process.control);
+  table.row("Start-up to first reply: host / echo",
+            versus(process.start_up_ms, "ms") + (process.start_up_completed ? "" : " (a start failed)"),
+            format("≤ %.2f×", START_UP_RATIO_GOAL),
+            process.start_up_completed ? verdict(process.start_up_ms.ratio <= START_UP_RATIO_GOAL)
+                                       : "failed");
+  memory_row(table, "Peak resident memory, host, status runs", process.status.host_peak_kib);
+  memory_row(table, "Peak resident memory, desktop-doubles host, session runs",
+             process.control.host_peak_kib);
+  table.row("Windows .exe size",
+            process.windows_exe_bytes
+                ? format("%.2f MB", static_cast<double>(*process.windows_exe_bytes) / 1e6)
+                : "not built",
+            "—", "—");
+}
+
+}  // namespace tandomar::bench

@@ -1,0 +1,52 @@
+#ifndef TANDOMAR_BENCH_BENCH_REPORT_H_
+#define TANDOMAR_BENCH_BENCH_REPORT_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Every figure of the benchmarks, against its goal, as one Markdown table.
+namespace tandomar::bench {
+
+// The micro-benchmarks' median CPU time per iteration, in nanoseconds, by
+// benchmark name, read from Google Benchmark's JSON output.
+using MicroFigures = std::map<std::string, double>;
+std::optional<MicroFigures> read_micro_figures(const std::string& json_path);
+
+// A host against the echo floor.
+struct Comparison {
+  double host = 0;
+  double echo = 0;
+  double ratio = 0;  // host / echo
+};
+
+struct RoundTripFigures {
+  Comparison median_us;  // medians over the runs of each run's median
+  Comparison p99_us;     // medians over the runs of each run's 99th percentile
+  long host_peak_kib = 0;  // the largest of the host's runs
+  std::size_t failed_replies = 0;
+  bool completed = false;  // every run started, talked and ended cleanly
+};
+
+struct ProcessFigures {
+  int rounds = 0;
+  int repeats = 0;
+  int starts = 0;
+  RoundTripFigures status;
+  RoundTripFigures control;
+  Comparison start_up_ms;  // medians of the interleaved starts
+  bool start_up_completed = false;
+  std::optional<std::uintmax_t> windows_exe_bytes;
+};
+
+// The date and this machine, then the table; without micro figures their
+// rows say so.
+void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
+                  const ProcessFigures& process);
+
+}  // namespace tandomar::bench
+
+#endif  // TANDOMAR_BENCH_BENCH_REPORT_H_

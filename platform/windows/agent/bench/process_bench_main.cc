@@ -1,0 +1,174 @@
+// The whole-process benchmarks and the one table of every figure:
+//   tandomar-process-bench --bin-dir=DIR [--rounds=10000] [--repeats=5]
+//       [--starts=15] [--micro-results=FILE] [--windows-exe=FILE]
+// DIR holds tandomar-native-host, tandomar-native-host-desktop-doubles and
+// tandomar-echo-host; FILE is tandomar-microbench's JSON output. Runs of
+// the host and of the echo host alternate, so that a busy moment on the
+// machine falls on both. Exits with status 1 when a run failed, whatever
+// the figures.
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "bench/bench_report.h"
+#include "bench/process_measurements.h"
+
+namespace tandomar::bench {
+namespace {
+
+struct Options {
+  std::string bin_dir;
+  int rounds = 10'000;
+  int repeats = 5;
+  int starts = 15;
+  std::string micro_results;
+  std::string windows_exe;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view name = argument.substr(0, equals);
+    const std::string value(argument.substr(equals + 1));
+    if (name == "--bin-dir") {
+      options.bin_dir = value;
+    } else if (name == "--rounds") {
+      options.rounds = std::stoi(value);
+    } else if (name == "--repeats") {
+      options.repeats = std::stoi(value);
+    } else if (name == "--starts") {
+      options.starts = std::stoi(value);
+    } else if (name == "--micro-results") {
+      options.micro_results = value;
+    } else if (name == "--windows-exe") {
+      options.windows_exe = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (options.bin_dir.empty() || options.rounds < 1 || options.repeats < 1 || options.starts < 1) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double percentile_us(std::vector<std::int64_t> nanoseconds, double fraction) {
+  if (nanoseconds.empty()) return 0;
+  std::sort(nanoseconds.begin(), nanoseconds.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(nanoseconds.size() - 1));
+  return static_cast<double>(nanoseconds[index]) / 1000.0;
+}
+
+Comparison compare(const std::vector<double>& host, const std::vector<double>& echo,
+                   const std::vector<double>& ratios) {
+  return {median(host), median(echo), median(ratios)};
+}
+
+// Host and echo runs, alternating; each figure is the median over runs.
+template <typename Run>
+RoundTripFigures round_trips(int repeats, Run run) {
+  RoundTripFigures figures;
+  figures.completed = true;
+  std::vector<double> host_median, echo_median, median_ratio, host_p99, echo_p99, p99_ratio;
+  for (int i = 0; i < repeats; ++i) {
+    const RoundTripRun host = run(false);
+    const RoundTripRun echo = run(true);
+    figures.completed = figures.completed && host.completed && echo.completed;
+    figures.failed_replies += host.failed_replies + echo.failed_replies;
+    figures.host_peak_kib = std::max(figures.host_peak_kib, host.peak_resident_kib);
+    if (host.nanoseconds.empty() || echo.nanoseconds.empty()) continue;
+    host_median.push_back(percentile_us(host.nanoseconds, 0.5));
+    echo_median.push_back(percentile_us(echo.nanoseconds, 0.5));
+    median_ratio.push_back(host_median.back() / echo_median.back());
+    host_p99.push_back(percentile_us(host.nanoseconds, 0.99));
+    echo_p99.push_back(percentile_us(echo.nanoseconds, 0.99));
+    p99_ratio.push_back(host_p99.back() / echo_p99.back());
+  }
+  if (host_median.empty()) {
+    figures.completed = false;
+    return figures;
+  }
+  figures.median_us = compare(host_median, echo_median, median_ratio);
+  figures.p99_us = compare(host_p99, echo_p99, p99_ratio);
+  return figures;
+}
+
+int run(const Options& options) {
+  const std::filesystem::path bin(options.bin_dir);
+  const std::string host = (bin / "tandomar-native-host").string();
+  const std::string double_host = (bin / "tandomar-native-host-desktop-doubles").string();
+  const std::string echo_host = (bin / "tandomar-echo-host").string();
+  const HostFolder folder;
+
+  ProcessFigures figures;
+  figures.rounds = options.rounds;
+  figures.repeats = options.repeats;
+  figures.starts = options.starts;
+  figures.status = round_trips(options.repeats, [&](bool echo) {
+    return run_status_round_trips(echo ? echo_host : host, echo, folder, options.rounds);
+  });
+  figures.control = round_trips(options.repeats, [&](bool echo) {
+    return run_control_round_trips(echo ? echo_host : double_host, echo, folder, options.rounds);
+  });
+
+  std::vector<double> host_starts, echo_starts;
+  figures.start_up_completed = true;
+  for (int i = 0; i < options.starts; ++i) {
+    const std::optional<std::int64_t> host_ns = time_start_up(host, false, folder);
+    const std::optional<std::int64_t> echo_ns = time_start_up(echo_host, true, folder);
+    if (!host_ns || !echo_ns) {
+      figures.start_up_completed = false;
+      continue;
+    }
+    host_starts.push_back(static_cast<double>(*host_ns) / 1e6);
+    echo_starts.push_back(static_cast<double>(*echo_ns) / 1e6);
+  }
+  if (host_starts.empty()) {
+    figures.start_up_completed = false;
+  } else {
+    const double host_ms = median(host_starts);
+    const double echo_ms = median(echo_starts);
+    figures.start_up_ms = {host_ms, echo_ms, host_ms / echo_ms};
+  }
+
+  std::error_code ignored;
+  if (!options.windows_exe.empty() && std::filesystem::is_regular_file(options.windows_exe, ignored)) {
+    figures.windows_exe_bytes = std::filesystem::file_size(options.windows_exe, ignored);
+  }
+  const std::optional<MicroFigures> micro =
+      options.micro_results.empty() ? std::nullopt : read_micro_figures(options.micro_results);
+  print_report(std::cout, micro, figures);
+  const bool all_ran = figures.status.completed && figures.control.completed &&
+                       figures.start_up_completed && figures.status.failed_replies == 0 &&
+                       figures.control.failed_replies == 0;
+  return all_ran ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tandomar::bench
+
+int main(int argc, char** argv) {
+  const auto options = tandomar::bench::parse_options(argc, argv);
+  if (!options) {
+    std::cerr << "usage: tandomar-process-bench --bin-dir=DIR [--rounds=N] [--repeats=N] "
+                 "[--starts=N] [--micro-results=FILE] [--windows-exe=FILE]\n";
+    return 2;
+  }
+  // Session tickets are signed here.
+  if (sodium_init() < 0) return 1;
+  return tandomar::bench::run(*options);
+}
