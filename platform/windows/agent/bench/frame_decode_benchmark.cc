@@ -16,8 +16,9 @@ constexpr std::string_view AGENT_CHALLENGE = "0123456789abcdef0123456789abcdef";
 void BM_FrameAndDecodePointerControl(benchmark::State& state) {
   RepeatingInput input(browser_peer::encode_frame(
       command_payload(AGENT_CHALLENGE, 1, pointer_control_command(1, true))));
+  native_host::FrameReader reader(input);
   for (auto _ : state) {
-    native_host::ReaderEvent event = native_host::read_native_message(input);
+    native_host::ReaderEvent event = reader.next();
     if (!std::holds_alternative<native_protocol::IncomingMessage>(event)) {
       state.SkipWithError("the frame did not decode");
       break;

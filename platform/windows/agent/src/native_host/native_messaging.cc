@@ -1,6 +1,6 @@
 #include "native_host/native_messaging.h"
 
-#include <array>
+#include <algorithm>
 #include <string>
 
 #include "native_protocol/message_decoder.h"
@@ -10,21 +10,11 @@ namespace tandomar::native_host {
 namespace {
 
 constexpr std::size_t FRAME_LENGTH_BYTES = 4;
+// Reads take whatever the pipe holds; room for two largest frames keeps the
+// moves of a frame cut short at the end of the buffer rare.
+constexpr std::size_t READ_BUFFER_BYTES = 2 * (FRAME_LENGTH_BYTES + MAX_NATIVE_MESSAGE_BYTES);
 
-enum class FillOutcome { Filled, EndedEarly, Failed };
-
-// Reads until `buffer` is full; short reads are normal on pipes.
-FillOutcome read_exactly(os::ByteInput& input, std::span<char> buffer) {
-  while (!buffer.empty()) {
-    const Result<std::size_t, os::OsError> got = input.read(buffer);
-    if (!got) return FillOutcome::Failed;
-    if (*got == 0) return FillOutcome::EndedEarly;
-    buffer = buffer.subspan(*got);
-  }
-  return FillOutcome::Filled;
-}
-
-std::uint32_t little_endian_u32(const std::array<char, FRAME_LENGTH_BYTES>& bytes) {
+std::uint32_t little_endian_u32(const char* bytes) {
   std::uint32_t value = 0;
   for (std::size_t i = FRAME_LENGTH_BYTES; i-- > 0;) {
     value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
@@ -34,22 +24,42 @@ std::uint32_t little_endian_u32(const std::array<char, FRAME_LENGTH_BYTES>& byte
 
 }  // namespace
 
-ReaderEvent read_native_message(os::ByteInput& input) {
-  // The first byte alone decides between a clean end and a frame.
-  std::array<char, FRAME_LENGTH_BYTES> length_bytes{};
-  const Result<std::size_t, os::OsError> first = input.read(std::span(length_bytes).first(1));
-  if (!first) return ReaderFailure{};
-  if (*first == 0) return EndOfInput{};
-  if (read_exactly(input, std::span(length_bytes).subspan(1)) != FillOutcome::Filled) {
-    return ReaderFailure{};
+FrameReader::FrameReader(os::ByteInput& input) : input_(input), buffer_(READ_BUFFER_BYTES) {}
+
+FrameReader::Fill FrameReader::fill_to(std::size_t count) {
+  if (start_ == end_) start_ = end_ = 0;
+  if (buffer_.size() - start_ < count) {
+    // The frame does not fit behind its start: its first bytes go to the
+    // front. Short reads are normal on pipes, so frames arrive in pieces.
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= start_;
+    start_ = 0;
   }
+  while (unread() < count) {
+    const Result<std::size_t, os::OsError> got =
+        input_.read(std::span(buffer_).subspan(end_));
+    if (!got) return Fill::Failed;
+    if (*got == 0) return Fill::Ended;
+    end_ += *got;
+  }
+  return Fill::Filled;
+}
 
-  const std::uint32_t length = little_endian_u32(length_bytes);
+ReaderEvent FrameReader::next() {
+  // Input that ends before the first byte of a frame is a clean end; one
+  // that ends anywhere inside a frame is a failure.
+  const Fill first = fill_to(1);
+  if (first == Fill::Failed) return ReaderFailure{};
+  if (first == Fill::Ended) return EndOfInput{};
+  if (fill_to(FRAME_LENGTH_BYTES) != Fill::Filled) return ReaderFailure{};
+
+  const std::uint32_t length = little_endian_u32(buffer_.data() + start_);
   if (length == 0 || length > MAX_NATIVE_MESSAGE_BYTES) return ReaderFailure{};
+  if (fill_to(FRAME_LENGTH_BYTES + length) != Fill::Filled) return ReaderFailure{};
 
-  std::string payload(length, '\0');
-  if (read_exactly(input, payload) != FillOutcome::Filled) return ReaderFailure{};
-
+  const std::string_view payload(buffer_.data() + start_ + FRAME_LENGTH_BYTES, length);
+  start_ += FRAME_LENGTH_BYTES + length;
   Result<native_protocol::IncomingMessage, native_protocol::DecodeError> message =
       native_protocol::decode_incoming_message(payload);
   if (!message) return ReaderFailure{};
@@ -57,8 +67,9 @@ ReaderEvent read_native_message(os::ByteInput& input) {
 }
 
 void run_reader(os::ByteInput& input, Sender<ReaderEvent> events) {
+  FrameReader reader(input);
   for (;;) {
-    ReaderEvent event = read_native_message(input);
+    ReaderEvent event = reader.next();
     const bool last = !std::holds_alternative<native_protocol::IncomingMessage>(event);
     if (!events.send(std::move(event)) || last) return;
   }

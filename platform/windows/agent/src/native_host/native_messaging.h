@@ -1,8 +1,10 @@
 #ifndef TANDOMAR_NATIVE_HOST_NATIVE_MESSAGING_H_
 #define TANDOMAR_NATIVE_HOST_NATIVE_MESSAGING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "common/result.h"
 #include "native_host/channel.h"
@@ -21,8 +23,27 @@ struct ReaderFailure {};   // a read error, a bad frame or a bad message
 
 using ReaderEvent = std::variant<native_protocol::IncomingMessage, EndOfInput, ReaderFailure>;
 
-// Reads and decodes one frame.
-ReaderEvent read_native_message(os::ByteInput& input);
+// Reads frames off `input` through a buffer of its own, so that a frame
+// the browser wrote in one go costs one read. It may read past the frame it
+// returns: it must be the only reader of `input`.
+class FrameReader {
+ public:
+  explicit FrameReader(os::ByteInput& input);
+
+  // Reads and decodes the next frame.
+  ReaderEvent next();
+
+ private:
+  enum class Fill { Filled, Ended, Failed };
+  // Reads until at least `count` unread bytes are buffered.
+  Fill fill_to(std::size_t count);
+  std::size_t unread() const { return end_ - start_; }
+
+  os::ByteInput& input_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;  // the first unread byte
+  std::size_t end_ = 0;    // one past the last byte read
+};
 
 // The reader thread: the only reader of `input`. It queues one event per
 // frame and ends after EndOfInput or ReaderFailure, or as soon as nobody

@@ -31,10 +31,10 @@ Kind kind_of(const ReaderEvent& event) {
 
 Kind read_one(std::string bytes) {
   ScriptedInput input(std::move(bytes));
-  return kind_of(read_native_message(input));
+  return kind_of(FrameReader(input).next());
 }
 
-TEST(ReadNativeMessageTest, FramesAndTheirBoundaries) {
+TEST(FrameReaderTest, FramesAndTheirBoundaries) {
   const std::string frame = encode_frame(STATUS_COMMAND);
   struct Case {
     const char* label;
@@ -64,20 +64,22 @@ TEST(ReadNativeMessageTest, FramesAndTheirBoundaries) {
   }
 }
 
-TEST(ReadNativeMessageTest, AReadErrorOnTheFirstByteIsAFailure) {
+TEST(FrameReaderTest, AReadErrorOnTheFirstByteIsAFailure) {
   ScriptedInput input;
   input.fails_at_end = true;
-  EXPECT_EQ(kind_of(read_native_message(input)), Kind::Failure);
+  EXPECT_EQ(kind_of(FrameReader(input).next()), Kind::Failure);
 }
 
-TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
-  const std::string first = STATUS_COMMAND;
-  std::string second = STATUS_COMMAND;
-  second.replace(second.find("\"r\""), 3, "\"s\"");
-  ScriptedInput input(encode_frame(first) + encode_frame(second), /*chunk=*/1000);
+// The command with `request_id` in place of "r".
+std::string with_request_id(std::string payload, const std::string& request_id) {
+  return payload.replace(payload.find("\"r\""), 3, "\"" + request_id + "\"");
+}
+
+// Runs the reader over `input` and returns the request identifiers of the
+// commands it queued, expecting the end of input after them.
+std::vector<std::string> request_ids_read(ScriptedInput& input) {
   auto [sender, receiver] = make_channel<ReaderEvent>();
   run_reader(input, std::move(sender));
-
   std::vector<std::string> request_ids;
   while (std::optional<ReaderEvent> event = receiver.try_receive()) {
     if (kind_of(*event) != Kind::Message) {
@@ -87,8 +89,31 @@ TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
     const auto& message = std::get<native_protocol::IncomingMessage>(*event);
     request_ids.push_back(std::get<native_protocol::CommandMessage>(message).request_id);
   }
-  EXPECT_EQ(request_ids, (std::vector<std::string>{"r", "s"}));
   EXPECT_EQ(receiver.receive_for(std::chrono::milliseconds(0)).first, ReceiveStatus::Disconnected);
+  return request_ids;
+}
+
+TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
+  ScriptedInput input(encode_frame(STATUS_COMMAND) + encode_frame(with_request_id(STATUS_COMMAND, "s")),
+                      /*chunk=*/1000);
+  EXPECT_EQ(request_ids_read(input), (std::vector<std::string>{"r", "s"}));
+}
+
+// Reads that bring several large frames at once leave some frames cut at
+// the end of the reader's buffer; each must still arrive whole.
+TEST(ReaderThreadTest, LargeFramesReadInLargePiecesArriveWholeAndInOrder) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (const std::size_t size : {30001u, 32768u, 20000u, 32768u, 1000u, 32768u, 31000u}) {
+    expected.push_back(std::to_string(size) + "-" + std::to_string(expected.size()));
+    bytes += encode_frame(with_request_id(status_command_of_size(size - expected.back().size() + 1),
+                                          expected.back()));
+  }
+  for (const std::size_t chunk : {50'000u, 70'000u, 1'000'000u}) {
+    SCOPED_TRACE(chunk);
+    ScriptedInput input(bytes, chunk);
+    EXPECT_EQ(request_ids_read(input), expected);
+  }
 }
 
 TEST(ReaderThreadTest, StopsAfterAFailure) {
