@@ -6,3 +6,10 @@ function(tandomar_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-maybe-uninitialized>)
 endfunction()
+
+# A program linked with everything in it when TANDOMAR_STATIC_PROGRAMS is on.
+function(tandomar_link_statically_if_asked target)
+  if(TANDOMAR_STATIC_PROGRAMS)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()

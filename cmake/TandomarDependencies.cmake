@@ -18,6 +18,9 @@ execute_process(COMMAND "${TANDOMAR_PROTOC}" --version
 string(REGEX REPLACE "^libprotoc " "" TANDOMAR_PROTOC_VERSION "${_tandomar_protoc_output}")
 
 if(NOT TANDOMAR_TARGET_WINDOWS)
+  # Statically linked programs take the archives Debian ships beside the
+  # shared libraries.
+  set(Protobuf_USE_STATIC_LIBS ${TANDOMAR_STATIC_PROGRAMS})
   find_package(nlohmann_json 3.11 REQUIRED)
   find_package(Protobuf 3.21 REQUIRED)
   find_package(PkgConfig REQUIRED)
@@ -25,7 +28,14 @@ if(NOT TANDOMAR_TARGET_WINDOWS)
 
   target_link_libraries(tandomar_dep_json INTERFACE nlohmann_json::nlohmann_json)
   target_link_libraries(tandomar_dep_protobuf_lite INTERFACE protobuf::libprotobuf-lite)
-  target_link_libraries(tandomar_dep_sodium INTERFACE PkgConfig::sodium)
+  if(TANDOMAR_STATIC_PROGRAMS)
+    find_package(Threads REQUIRED)
+    find_library(TANDOMAR_SODIUM_ARCHIVE NAMES libsodium.a REQUIRED)
+    target_include_directories(tandomar_dep_sodium SYSTEM INTERFACE ${sodium_INCLUDE_DIRS})
+    target_link_libraries(tandomar_dep_sodium INTERFACE "${TANDOMAR_SODIUM_ARCHIVE}" Threads::Threads)
+  else()
+    target_link_libraries(tandomar_dep_sodium INTERFACE PkgConfig::sodium)
+  endif()
   set(_tandomar_protobuf_runtime_version "${Protobuf_VERSION}")
 else()
   set(TANDOMAR_WINDOWS_DEPS "" CACHE PATH
