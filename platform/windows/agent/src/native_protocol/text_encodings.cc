@@ -1,5 +1,7 @@
 #include "native_protocol/text_encodings.h"
 
+#include <algorithm>
+
 namespace tandomar::native_protocol {
 namespace {
 
@@ -17,10 +19,22 @@ std::optional<std::uint8_t> lower_hex_value(char c) {
   return std::nullopt;
 }
 
+constexpr std::uint8_t NOT_BASE64URL = 0xFF;
+
+// The value of each byte as a base64url digit, or NOT_BASE64URL.
+constexpr std::array<std::uint8_t, 256> BASE64URL_VALUES = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(NOT_BASE64URL);
+  for (std::size_t i = 0; i < BASE64URL_ALPHABET.size(); ++i) {
+    values[static_cast<std::uint8_t>(BASE64URL_ALPHABET[i])] = static_cast<std::uint8_t>(i);
+  }
+  return values;
+}();
+
 std::optional<std::uint8_t> base64url_value(char c) {
-  const std::size_t index = BASE64URL_ALPHABET.find(c);
-  if (index == std::string_view::npos) return std::nullopt;
-  return static_cast<std::uint8_t>(index);
+  const std::uint8_t value = BASE64URL_VALUES[static_cast<std::uint8_t>(c)];
+  if (value == NOT_BASE64URL) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -55,6 +69,7 @@ std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text,
                                                           std::size_t limit) {
   if (text.empty() || text.size() % 4 == 1) return std::nullopt;
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::min(limit, text.size() * 3 / 4));
   std::uint32_t bits = 0;
   int bit_count = 0;
   for (const char c : text) {

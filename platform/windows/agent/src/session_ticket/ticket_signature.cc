@@ -57,15 +57,22 @@ Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionT
   // Byte for byte: no case folding, no trimming. Neither side is secret.
   if (decoded->signing_key_id() != key_id) return fail(error(TicketErrorKind::KeyIdentifierMismatch));
   if (!is_printable_token(key_id)) return fail(error(TicketErrorKind::InvalidKeyMaterial, "key ID"));
-  if (!decodes_to_curve_point(public_key)) {
-    return fail(error(TicketErrorKind::InvalidKeyMaterial, "ticket public key"));
-  }
+  // A key that is no curve point is reported before anything about the
+  // signature. libsodium's check fails for every such key, so the key is
+  // decoded on its own only once the signature has failed, to tell the two
+  // apart: on the way to success it cost a fifth of the whole check.
+  const auto key_or = [&](TicketError signature_error) {
+    if (!decodes_to_curve_point(public_key)) {
+      return error(TicketErrorKind::InvalidKeyMaterial, "ticket public key");
+    }
+    return signature_error;
+  };
   const std::string& signature = signed_ticket.signature();
   if (signature.size() != SIGNATURE_BYTES) {
-    return fail(error(TicketErrorKind::InvalidKeyMaterial, "ticket signature"));
+    return fail(key_or(error(TicketErrorKind::InvalidKeyMaterial, "ticket signature")));
   }
   if (!signature_verifies(signature, ticket_bytes, public_key)) {
-    return fail(error(TicketErrorKind::SignatureInvalid));
+    return fail(key_or(error(TicketErrorKind::SignatureInvalid)));
   }
   VerifiedTicket verified{std::move(*decoded), 0, {}};
   crypto_hash_sha256(verified.ticket_digest.data(), unsigned_bytes(ticket_bytes), ticket_bytes.size());

@@ -203,6 +203,12 @@ const SignatureCase SIGNATURE_CASES[] = {
      {TicketErrorKind::SignatureInvalid, ""}},
     {"a public key that is not a curve point", [](Signed& s) { s.public_key = NOT_A_POINT; },
      {TicketErrorKind::InvalidKeyMaterial, "ticket public key"}},
+    {"a public key that is not a curve point, with a 63-byte signature",
+     [](Signed& s) {
+       s.public_key = NOT_A_POINT;
+       s.signature.pop_back();
+     },
+     {TicketErrorKind::InvalidKeyMaterial, "ticket public key"}},
     {"another key's signature",
      [](Signed& s) { s.signature = ticket_issuer::SigningKey::generate().sign(s.ticket); },
      {TicketErrorKind::SignatureInvalid, ""}},
