@@ -1,17 +1,30 @@
 #include "native_host/request_id_window.h"
 
+#include <algorithm>
+
 #include "native_host/handshake.h"
 
 namespace tandomar::native_host {
 
+RequestIdWindow::RequestIdWindow() {
+  ring_.reserve(REQUEST_ID_WINDOW_SIZE);
+  remembered_.reserve(REQUEST_ID_WINDOW_SIZE);
+}
+
 bool RequestIdWindow::accept(std::string_view request_id) {
   if (!is_hex_token(request_id)) return false;
-  if (!remembered_.emplace(request_id).second) return false;
-  arrival_order_.emplace_back(request_id);
-  if (arrival_order_.size() > REQUEST_ID_WINDOW_SIZE) {
-    remembered_.erase(arrival_order_.front());
-    arrival_order_.pop_front();
+  if (remembered_.contains(request_id)) return false;
+  StoredId* slot = nullptr;
+  if (ring_.size() < REQUEST_ID_WINDOW_SIZE) {
+    slot = &ring_.emplace_back();
+  } else {
+    slot = &ring_[oldest_];
+    remembered_.erase(std::string_view(slot->data(), slot->size()));
+    oldest_ = (oldest_ + 1) % REQUEST_ID_WINDOW_SIZE;
   }
+  // is_hex_token guarantees exactly the ring's 32 characters.
+  std::copy(request_id.begin(), request_id.end(), slot->begin());
+  remembered_.insert(std::string_view(slot->data(), slot->size()));
   return true;
 }
 

@@ -1,11 +1,11 @@
 #ifndef TANDOMAR_NATIVE_HOST_REQUEST_ID_WINDOW_H_
 #define TANDOMAR_NATIVE_HOST_REQUEST_ID_WINDOW_H_
 
+#include <array>
 #include <cstddef>
-#include <deque>
-#include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tandomar::native_host {
 
@@ -15,13 +15,25 @@ inline constexpr std::size_t REQUEST_ID_WINDOW_SIZE = 4096;
 // identifiers, forgotten oldest first. It lives as long as the process.
 class RequestIdWindow {
  public:
+  RequestIdWindow();
+  // The set looks into the ring: a copy would look into the original's.
+  RequestIdWindow(const RequestIdWindow&) = delete;
+  RequestIdWindow& operator=(const RequestIdWindow&) = delete;
+  RequestIdWindow(RequestIdWindow&&) noexcept = default;
+  RequestIdWindow& operator=(RequestIdWindow&&) noexcept = default;
+
   // Accepts a well-formed identifier not among those remembered, and
   // remembers it whatever the command then does.
   bool accept(std::string_view request_id);
 
  private:
-  std::unordered_set<std::string> remembered_;
-  std::deque<std::string> arrival_order_;
+  using StoredId = std::array<char, 32>;
+
+  // The remembered identifiers in arrival order, in a ring whose storage is
+  // reserved once and never moves, and the same identifiers for look-ups.
+  std::vector<StoredId> ring_;
+  std::size_t oldest_ = 0;
+  std::unordered_set<std::string_view> remembered_;
 };
 
 }  // namespace tandomar::native_host
