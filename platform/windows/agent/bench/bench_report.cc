@@ -107,6 +107,11 @@ void round_trip_rows(Table& table, const char* name, const RoundTripFigures& fig
                 : "failed");
   table.row(std::string(name) + " round trip, 99th percentile: host / echo",
             versus(figures.p99_us, "µs"), "—", "—");
+  if (figures.handoff_median_us) {
+    table.row(std::string(name) +
+                  " round trip, median: echo through the host's reader-thread hand-off / echo",
+              versus(*figures.handoff_median_us, "µs"), "—", "—");
+  }
 }
 
 void memory_row(Table& table, const std::string& name, long kib) {

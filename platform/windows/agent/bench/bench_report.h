@@ -26,6 +26,9 @@ struct Comparison {
 struct RoundTripFigures {
   Comparison median_us;  // medians over the runs of each run's median
   Comparison p99_us;     // medians over the runs of each run's 99th percentile
+  // The echo through the host's reader-thread hand-off against the plain
+  // echo: the floor of the host's design, measured on status frames.
+  std::optional<Comparison> handoff_median_us;
   long host_peak_kib = 0;  // the largest of the host's runs
   std::size_t failed_replies = 0;
   bool completed = false;  // every run started, talked and ended cleanly

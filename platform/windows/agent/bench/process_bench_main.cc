@@ -1,10 +1,10 @@
 // The whole-process benchmarks and the one table of every figure:
 //   tandomar-process-bench --bin-dir=DIR [--rounds=10000] [--repeats=5]
 //       [--starts=15] [--micro-results=FILE] [--windows-exe=FILE]
-// DIR holds tandomar-native-host, tandomar-native-host-desktop-doubles and
-// tandomar-echo-host; FILE is tandomar-microbench's JSON output. Runs of
-// the host and of the echo host alternate, so that a busy moment on the
-// machine falls on both. Exits with status 1 when a run failed, whatever
+// DIR holds tandomar-native-host, tandomar-native-host-desktop-doubles,
+// tandomar-echo-host and tandomar-handoff-echo-host; FILE is
+// tandomar-microbench's JSON output. Runs of the host and of the echo hosts
+// alternate, so that a busy moment on the machine falls on all of them. Exits with status 1 when a run failed, whatever
 // the figures.
 
 #include <sodium.h>
@@ -73,37 +73,53 @@ double percentile_us(std::vector<std::int64_t> nanoseconds, double fraction) {
   return static_cast<double>(nanoseconds[index]) / 1000.0;
 }
 
-Comparison compare(const std::vector<double>& host, const std::vector<double>& echo,
-                   const std::vector<double>& ratios) {
-  return {median(host), median(echo), median(ratios)};
-}
+// One program's per-run figures beside the echo floor's, gathered over
+// runs; each figure is the median over them.
+class Pairing {
+ public:
+  void add(double program, double echo) {
+    program_.push_back(program);
+    echo_.push_back(echo);
+    ratios_.push_back(program / echo);
+  }
+  bool empty() const { return ratios_.empty(); }
+  Comparison result() const { return {median(program_), median(echo_), median(ratios_)}; }
 
-// Host and echo runs, alternating; each figure is the median over runs.
+ private:
+  std::vector<double> program_, echo_, ratios_;
+};
+
+enum class Peer { Host, Echo, HandoffEcho };
+
+// Host, echo and (when asked) hand-off echo runs, alternating.
 template <typename Run>
-RoundTripFigures round_trips(int repeats, Run run) {
+RoundTripFigures round_trips(int repeats, bool with_handoff, Run run) {
   RoundTripFigures figures;
   figures.completed = true;
-  std::vector<double> host_median, echo_median, median_ratio, host_p99, echo_p99, p99_ratio;
+  Pairing medians, p99s, handoff_medians;
   for (int i = 0; i < repeats; ++i) {
-    const RoundTripRun host = run(false);
-    const RoundTripRun echo = run(true);
-    figures.completed = figures.completed && host.completed && echo.completed;
-    figures.failed_replies += host.failed_replies + echo.failed_replies;
+    const RoundTripRun host = run(Peer::Host);
+    const RoundTripRun echo = run(Peer::Echo);
+    const RoundTripRun handoff = with_handoff ? run(Peer::HandoffEcho) : RoundTripRun{};
+    figures.completed = figures.completed && host.completed && echo.completed &&
+                        (!with_handoff || handoff.completed);
+    figures.failed_replies += host.failed_replies + echo.failed_replies + handoff.failed_replies;
     figures.host_peak_kib = std::max(figures.host_peak_kib, host.peak_resident_kib);
     if (host.nanoseconds.empty() || echo.nanoseconds.empty()) continue;
-    host_median.push_back(percentile_us(host.nanoseconds, 0.5));
-    echo_median.push_back(percentile_us(echo.nanoseconds, 0.5));
-    median_ratio.push_back(host_median.back() / echo_median.back());
-    host_p99.push_back(percentile_us(host.nanoseconds, 0.99));
-    echo_p99.push_back(percentile_us(echo.nanoseconds, 0.99));
-    p99_ratio.push_back(host_p99.back() / echo_p99.back());
+    const double echo_median = percentile_us(echo.nanoseconds, 0.5);
+    medians.add(percentile_us(host.nanoseconds, 0.5), echo_median);
+    p99s.add(percentile_us(host.nanoseconds, 0.99), percentile_us(echo.nanoseconds, 0.99));
+    if (!handoff.nanoseconds.empty()) {
+      handoff_medians.add(percentile_us(handoff.nanoseconds, 0.5), echo_median);
+    }
   }
-  if (host_median.empty()) {
+  if (medians.empty()) {
     figures.completed = false;
     return figures;
   }
-  figures.median_us = compare(host_median, echo_median, median_ratio);
-  figures.p99_us = compare(host_p99, echo_p99, p99_ratio);
+  figures.median_us = medians.result();
+  figures.p99_us = p99s.result();
+  if (!handoff_medians.empty()) figures.handoff_median_us = handoff_medians.result();
   return figures;
 }
 
@@ -112,17 +128,27 @@ int run(const Options& options) {
   const std::string host = (bin / "tandomar-native-host").string();
   const std::string double_host = (bin / "tandomar-native-host-desktop-doubles").string();
   const std::string echo_host = (bin / "tandomar-echo-host").string();
+  const std::string handoff_echo_host = (bin / "tandomar-handoff-echo-host").string();
   const HostFolder folder;
+  const auto program = [&](Peer peer, const std::string& host_program) {
+    switch (peer) {
+      case Peer::Host: return host_program;
+      case Peer::Echo: return echo_host;
+      case Peer::HandoffEcho: break;
+    }
+    return handoff_echo_host;
+  };
 
   ProcessFigures figures;
   figures.rounds = options.rounds;
   figures.repeats = options.repeats;
   figures.starts = options.starts;
-  figures.status = round_trips(options.repeats, [&](bool echo) {
-    return run_status_round_trips(echo ? echo_host : host, echo, folder, options.rounds);
+  figures.status = round_trips(options.repeats, true, [&](Peer peer) {
+    return run_status_round_trips(program(peer, host), peer != Peer::Host, folder, options.rounds);
   });
-  figures.control = round_trips(options.repeats, [&](bool echo) {
-    return run_control_round_trips(echo ? echo_host : double_host, echo, folder, options.rounds);
+  figures.control = round_trips(options.repeats, false, [&](Peer peer) {
+    return run_control_round_trips(program(peer, double_host), peer != Peer::Host, folder,
+                                   options.rounds);
   });
 
   std::vector<double> host_starts, echo_starts;
