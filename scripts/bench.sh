@@ -13,7 +13,8 @@ cmake --preset linux-release >&2
 cmake --build --preset linux-release >&2
 
 build=build/linux-release
-"$build/bin/tandomar-microbench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/bin/tandomar-microbench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$build/microbench.json" --benchmark_out_format=json >&2
 "$build/bin/tandomar-process-bench" --bin-dir="$build/bin" --micro-results="$build/microbench.json" \
   --windows-exe=build/windows/bin/tandomar-native-host.exe "$@"
