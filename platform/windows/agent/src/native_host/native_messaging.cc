@@ -24,21 +24,21 @@ std::uint32_t little_endian_u32(const char* bytes) {
 
 }  // namespace
 
-FrameReader::FrameReader(os::ByteInput& input) : input_(input), buffer_(READ_BUFFER_BYTES) {}
+FrameReader::FrameReader(os::ByteInput& input)
+    : input_(input), buffer_(std::make_unique_for_overwrite<char[]>(READ_BUFFER_BYTES)) {}
 
 FrameReader::Fill FrameReader::fill_to(std::size_t count) {
   if (start_ == end_) start_ = end_ = 0;
-  if (buffer_.size() - start_ < count) {
+  if (READ_BUFFER_BYTES - start_ < count) {
     // The frame does not fit behind its start: its first bytes go to the
     // front. Short reads are normal on pipes, so frames arrive in pieces.
-    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    std::copy(buffer_.get() + start_, buffer_.get() + end_, buffer_.get());
     end_ -= start_;
     start_ = 0;
   }
   while (unread() < count) {
     const Result<std::size_t, os::OsError> got =
-        input_.read(std::span(buffer_).subspan(end_));
+        input_.read(std::span(buffer_.get() + end_, READ_BUFFER_BYTES - end_));
     if (!got) return Fill::Failed;
     if (*got == 0) return Fill::Ended;
     end_ += *got;
@@ -54,11 +54,11 @@ ReaderEvent FrameReader::next() {
   if (first == Fill::Ended) return EndOfInput{};
   if (fill_to(FRAME_LENGTH_BYTES) != Fill::Filled) return ReaderFailure{};
 
-  const std::uint32_t length = little_endian_u32(buffer_.data() + start_);
+  const std::uint32_t length = little_endian_u32(buffer_.get() + start_);
   if (length == 0 || length > MAX_NATIVE_MESSAGE_BYTES) return ReaderFailure{};
   if (fill_to(FRAME_LENGTH_BYTES + length) != Fill::Filled) return ReaderFailure{};
 
-  const std::string_view payload(buffer_.data() + start_ + FRAME_LENGTH_BYTES, length);
+  const std::string_view payload(buffer_.get() + start_ + FRAME_LENGTH_BYTES, length);
   start_ += FRAME_LENGTH_BYTES + length;
   Result<native_protocol::IncomingMessage, native_protocol::DecodeError> message =
       native_protocol::decode_incoming_message(payload);

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <variant>
-#include <vector>
 
 #include "common/result.h"
 #include "native_host/channel.h"
@@ -40,7 +40,8 @@ class FrameReader {
   std::size_t unread() const { return end_ - start_; }
 
   os::ByteInput& input_;
-  std::vector<char> buffer_;
+  // Left uninitialised: pages are touched only as reads fill them.
+  std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0;  // the first unread byte
   std::size_t end_ = 0;    // one past the last byte read
 };

@@ -6,14 +6,12 @@
 
 namespace tandomar::native_host {
 
-RequestIdWindow::RequestIdWindow() {
-  ring_.reserve(REQUEST_ID_WINDOW_SIZE);
-  remembered_.reserve(REQUEST_ID_WINDOW_SIZE);
-}
-
 bool RequestIdWindow::accept(std::string_view request_id) {
   if (!is_hex_token(request_id)) return false;
   if (remembered_.contains(request_id)) return false;
+  // Reserved at the first command rather than at start-up, and once: the
+  // set's views must never see the ring move.
+  if (ring_.capacity() == 0) ring_.reserve(REQUEST_ID_WINDOW_SIZE);
   StoredId* slot = nullptr;
   if (ring_.size() < REQUEST_ID_WINDOW_SIZE) {
     slot = &ring_.emplace_back();

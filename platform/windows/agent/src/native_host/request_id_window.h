@@ -15,7 +15,7 @@ inline constexpr std::size_t REQUEST_ID_WINDOW_SIZE = 4096;
 // identifiers, forgotten oldest first. It lives as long as the process.
 class RequestIdWindow {
  public:
-  RequestIdWindow();
+  RequestIdWindow() = default;
   // The set looks into the ring: a copy would look into the original's.
   RequestIdWindow(const RequestIdWindow&) = delete;
   RequestIdWindow& operator=(const RequestIdWindow&) = delete;
@@ -30,7 +30,7 @@ class RequestIdWindow {
   using StoredId = std::array<char, 32>;
 
   // The remembered identifiers in arrival order, in a ring whose storage is
-  // reserved once and never moves, and the same identifiers for look-ups.
+  // reserved once and never moves, and views of them for look-ups.
   std::vector<StoredId> ring_;
   std::size_t oldest_ = 0;
   std::unordered_set<std::string_view> remembered_;
