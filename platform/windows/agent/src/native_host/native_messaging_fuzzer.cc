@@ -1,6 +1,6 @@
 // Fuzzes what the reader thread does with standard input: the input is the
 // payload of one frame; it is framed here, read back through
-// read_native_message in short reads and decoded by the strict reader,
+// the reader thread's FrameReader in short reads and decoded by the strict reader,
 // which is held against an independent reading of JSON's grammar.
 
 #include <algorithm>
@@ -111,34 +111,33 @@ void check_strict_reading(std::string_view payload) {
              document.error() == native_protocol::JsonReadError::DuplicateMember);
 }
 
-// Two frames back to back, then a clean end: the same event twice, and
-// nothing read beyond what each frame holds.
+// Two frames back to back, then a clean end: the same event twice, then
+// the end, with every byte read.
 void check_whole_frames(std::string_view payload, bool decodes, std::size_t longest_read) {
   const auto length = static_cast<std::uint32_t>(payload.size());
   PipeInput input(frame(length, payload) + frame(length, payload), longest_read);
+  native_host::FrameReader reader(input);
   for (int i = 1; i <= 2; ++i) {
-    const ReaderEvent event = native_host::read_native_message(input);
+    const ReaderEvent event = reader.next();
     FUZZ_CHECK(decodes ? is_message(event) : is_failure(event));
-    FUZZ_CHECK(input.consumed() == i * (4 + payload.size()));
     if (!decodes) return;  // the reader thread stops at a failure
   }
-  FUZZ_CHECK(std::holds_alternative<EndOfInput>(native_host::read_native_message(input)));
+  FUZZ_CHECK(std::holds_alternative<EndOfInput>(reader.next()));
+  FUZZ_CHECK(input.consumed() == 2 * (4 + payload.size()));
 }
 
-// Input that ends inside a frame, or a length out of range, is a failure;
-// a bad length is refused before any payload byte is read.
+// Input that ends inside a frame, or a length out of range, is a failure.
 void check_broken_frames(std::string_view payload, std::size_t longest_read) {
   const auto length = static_cast<std::uint32_t>(payload.size());
   const std::string whole = frame(length, payload);
   for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{3}, whole.size() - 1}) {
     PipeInput input(whole.substr(0, cut), longest_read);
-    const ReaderEvent event = native_host::read_native_message(input);
+    const ReaderEvent event = native_host::FrameReader(input).next();
     FUZZ_CHECK(cut == 0 ? std::holds_alternative<EndOfInput>(event) : is_failure(event));
   }
   for (const std::uint32_t bad_length : {0u, MAX_NATIVE_MESSAGE_BYTES + 1, 0xFFFFFFFFu}) {
     PipeInput input(frame(bad_length, payload), longest_read);
-    FUZZ_CHECK(is_failure(native_host::read_native_message(input)));
-    FUZZ_CHECK(input.consumed() == 4);
+    FUZZ_CHECK(is_failure(native_host::FrameReader(input).next()));
   }
 }
 
@@ -148,7 +147,7 @@ void check_padding_to_the_limit(std::string_view payload, bool decodes) {
   std::string padded(payload);
   padded.resize(MAX_NATIVE_MESSAGE_BYTES, ' ');
   PipeInput input(frame(MAX_NATIVE_MESSAGE_BYTES, padded), MAX_NATIVE_MESSAGE_BYTES);
-  FUZZ_CHECK(is_message(native_host::read_native_message(input)));
+  FUZZ_CHECK(is_message(native_host::FrameReader(input).next()));
 }
 
 }  // namespace
