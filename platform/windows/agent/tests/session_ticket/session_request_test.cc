@@ -47,6 +47,7 @@ void grant(SessionTicket& t, std::initializer_list<int> values) {
   for (const int value : values) t.add_permissions(static_cast<TicketPermission>(value));
 }
 
+// clang-format off
 const RequestCase REQUEST_CASES[] = {
     {"the valid request", same_ticket, same_request, std::nullopt},
     // The request's own fields.
@@ -146,6 +147,7 @@ const RequestCase REQUEST_CASES[] = {
     {"a ticket granting nothing", [](SessionTicket& t) { t.clear_permissions(); }, same_request,
      Rejection::PermissionsMismatch},
 };
+// clang-format on
 
 TEST(SessionRequestTest, EachStepHasItsRejection) {
   for (const RequestCase& c : REQUEST_CASES) {
