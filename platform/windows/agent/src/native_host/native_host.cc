@@ -135,7 +135,7 @@ class MainLoop {
     return write(answer_command(command, state_, services));
   }
 
-  Result<void, FatalError> write(native_protocol::OutgoingMessage message) {
+  Result<void, FatalError> write(const native_protocol::OutgoingMessage& message) {
     return write_native_message(services_.standard_output, message);
   }
 

@@ -89,8 +89,8 @@ class HostProcessTest : public ::testing::Test {
   }
 
   std::unique_ptr<HostProcess> start(
-      std::vector<std::string> arguments = {std::string(testing::CALLER_ORIGIN)}) {
-    return launch(local_app_data_.string(), std::move(arguments));
+      const std::vector<std::string>& arguments = {std::string(testing::CALLER_ORIGIN)}) {
+    return launch(local_app_data_.string(), arguments);
   }
 
   // Starts the host under test with LOCALAPPDATA set to the given folder,
@@ -123,7 +123,7 @@ class HostProcessTest : public ::testing::Test {
     std::smatch match;
     EXPECT_TRUE(std::regex_match(*ack, match, expected)) << *ack;
     if (match.size() < 2) return "";
-    const std::string challenge = match[1];
+    std::string challenge = match[1];
     EXPECT_TRUE(host.send_frame(R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
                                 R"(","agentChallenge":")" + challenge + R"("})"));
     EXPECT_EQ(host.receive_frame(REPLY_TIMEOUT),
