@@ -203,10 +203,8 @@ session_ticket::SessionTicket build_ticket(const Options& options, const std::st
   return ticket;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (sodium_init() < 0) return 1;
+// Mints one ticket from the command line and prints it.
+int mint(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   const std::string session_id = options.get("session-id").value_or(new_session_id());
   const session_ticket::SessionTicket ticket = build_ticket(options, session_id);
@@ -222,4 +220,16 @@ int main(int argc, char** argv) {
   };
   std::puts(output.dump().c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) return 1;
+  try {
+    return mint(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tandomar-ticket: %s\n", error.what());
+    return 1;
+  }
 }
