@@ -40,7 +40,7 @@ void set_entitlements(SessionTicket& t, std::initializer_list<std::string> value
 
 // Expecting a value of zero lets a zero value reach the zero check.
 template <std::size_t N>
-void zero(std::array<std::uint8_t, N>& value) {
+void zero(ByteArray<N>& value) {
   value.fill(0);
 }
 

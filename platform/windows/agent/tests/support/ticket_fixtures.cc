@@ -4,6 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "common/byte_array.h"
 #include "native_protocol/text_encodings.h"
 #include "support/host_fixtures.h"
 
@@ -21,18 +22,11 @@ std::string uuid_bytes(std::string_view text) {
   return std::string(uuid.begin(), uuid.end());
 }
 
-template <std::size_t N>
-std::array<std::uint8_t, N> array_of(std::string_view bytes) {
-  std::array<std::uint8_t, N> out{};
-  std::copy_n(bytes.begin(), N, out.begin());
-  return out;
-}
-
 }  // namespace
 
 const ticket_issuer::SigningKey& ticket_signing_key() {
   static const ticket_issuer::SigningKey key =
-      ticket_issuer::SigningKey::from_seed(array_of<32>(counting_bytes(0x70, 32)));
+      ticket_issuer::SigningKey::from_seed(*to_byte_array<32>(counting_bytes(0x70, 32)));
   return key;
 }
 
@@ -62,11 +56,11 @@ session_ticket::SessionTicket valid_session_ticket() {
 
 session_ticket::TicketExpectations valid_ticket_expectations() {
   const session_ticket::SessionTicket ticket = valid_session_ticket();
-  return {array_of<16>(ticket.session_id()),
-          array_of<16>(ticket.requester().device_id()),
-          array_of<16>(ticket.target().device_id()),
-          array_of<32>(ticket.requester().identity_key_fingerprint_sha256()),
-          array_of<32>(ticket.target().identity_key_fingerprint_sha256()),
+  return {*to_byte_array<16>(ticket.session_id()),
+          *to_byte_array<16>(ticket.requester().device_id()),
+          *to_byte_array<16>(ticket.target().device_id()),
+          *to_byte_array<32>(ticket.requester().identity_key_fingerprint_sha256()),
+          *to_byte_array<32>(ticket.target().identity_key_fingerprint_sha256()),
           TICKET_NOW_S,
           session_ticket::SUPPORTED_PROTOCOL_MAJOR};
 }
@@ -93,7 +87,7 @@ native_protocol::SessionStartCommand valid_session_start_request() {
 session_ticket::VerifiedSessionRequest verified_session_request() {
   auto verified = session_ticket::verify_session_request(
       valid_session_start_request(), *native_protocol::parse_uuid_text(DEVICE_ID),
-      array_of<32>(counting_bytes(0x01, 32)), TICKET_NOW_MS);
+      *to_byte_array<32>(counting_bytes(0x01, 32)), TICKET_NOW_MS);
   EXPECT_TRUE(verified);
   return std::move(verified).value();
 }

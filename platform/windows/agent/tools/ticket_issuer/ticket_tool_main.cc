@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_array.h"
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
 #include "ticket_issuer/ticket_signer.h"
@@ -152,11 +153,10 @@ SigningKey load_or_create_key(const std::string& path) {
   if (existing) {
     std::string text;
     existing >> text;
-    const auto seed = native_protocol::decode_base64url(text, 32);
-    if (!seed || seed->size() != 32) usage_error(path + " does not hold a 32-byte base64url key seed");
-    std::array<std::uint8_t, 32> bytes{};
-    std::copy(seed->begin(), seed->end(), bytes.begin());
-    return SigningKey::from_seed(bytes);
+    const auto decoded = native_protocol::decode_base64url(text, 32);
+    const std::optional<Bytes32> seed = decoded ? to_byte_array<32>(*decoded) : std::nullopt;
+    if (!seed) usage_error(path + " does not hold a 32-byte base64url key seed");
+    return SigningKey::from_seed(*seed);
   }
   // The seed is the private key: readable by its owner only, and never
   // written over an existing file.
