@@ -12,6 +12,8 @@ linux_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libprotobuf-dev protobuf-compiler libsodium-dev
   libgtest-dev googletest libbenchmark-dev
+  # scripts/check.sh, one of the tests: formatting and static analysis
+  clang-format clang-tidy
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool make

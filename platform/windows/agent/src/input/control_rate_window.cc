@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "common/time_units.h"
+
 namespace tandomar::input {
 namespace {
-
-constexpr std::uint64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
 
 // now - arrival, saturating at zero, is a whole second or more. The
 // difference is taken unsigned so that no pair of readings can overflow.

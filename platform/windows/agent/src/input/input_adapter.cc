@@ -86,7 +86,7 @@ Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord&
 
 InputAdapter::InputAdapter(InputAdapter&& other) noexcept
     : layer_(std::move(other.layer_)),
-      display_(other.display_),
+      display_(std::move(other.display_)),
       rect_(other.rect_),
       held_keys_(std::exchange(other.held_keys_, {})),
       held_buttons_(std::exchange(other.held_buttons_, {})),
@@ -105,7 +105,7 @@ Result<void, AdapterError> InputAdapter::apply_input_event(const InputEvent& eve
 Result<void, AdapterError> InputAdapter::release_all_input() {
   Result<void, AdapterError> first;
   const auto keep_first = [&first](Result<void, AdapterError> result) {
-    if (first && !result) first = std::move(result);
+    if (first && !result) first = result;
   };
   // Copies: a successful up takes its key or button out of the held set.
   for (const std::uint8_t key : std::set(held_keys_)) keep_first(send_key(key, KeyDirection::Up));

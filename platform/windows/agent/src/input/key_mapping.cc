@@ -11,6 +11,7 @@ struct NamedKey {
   std::uint8_t virtual_key;  // 0 for the modifier usages
 };
 
+// clang-format off
 constexpr NamedKey NAMED_KEYS[] = {
     {"KeyA", 0x04, 0x41}, {"KeyB", 0x05, 0x42}, {"KeyC", 0x06, 0x43}, {"KeyD", 0x07, 0x44},
     {"KeyE", 0x08, 0x45}, {"KeyF", 0x09, 0x46}, {"KeyG", 0x0A, 0x47}, {"KeyH", 0x0B, 0x48},
@@ -45,6 +46,7 @@ constexpr NamedKey NAMED_KEYS[] = {
     {"ControlRight", 0xE4, 0},   {"ShiftRight", 0xE5, 0},
     {"AltRight", 0xE6, 0},       {"MetaRight", 0xE7, 0},
 };
+// clang-format on
 
 constexpr std::uint8_t FIRST_MODIFIER_USAGE = 0xE0;
 constexpr std::uint8_t LAST_MODIFIER_USAGE = 0xE7;

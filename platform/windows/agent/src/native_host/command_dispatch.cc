@@ -1,5 +1,6 @@
 #include "native_host/command_dispatch.h"
 
+#include "common/time_units.h"
 #include "native_host/host_status.h"
 #include "native_host/session/control_command.h"
 #include "native_host/session/session_pause.h"
@@ -61,7 +62,7 @@ Result<void, CommandError> dispatch_command(const NativeCommand& command, HostSt
                                             const CommandServices& services) {
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.process.wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
-  check_lease(state.session, *now_ms / MILLISECONDS_PER_SECOND);
+  check_lease(state.session, whole_seconds(*now_ms));
   return std::visit(Route{state, services}, command);
 }
 

@@ -68,17 +68,18 @@ Result<ValidatedHostConfig, FatalError> validate_host_config(
       native_protocol::parse_uuid_text(config.target_device_id);
   if (!device_id) return invalid();
 
-  const std::optional<std::vector<std::uint8_t>> fingerprint =
+  const std::optional<std::vector<std::uint8_t>> decoded =
       native_protocol::decode_base64url(config.target_identity_fingerprint, FINGERPRINT_BYTES);
-  if (!fingerprint || fingerprint->size() != FINGERPRINT_BYTES ||
+  const std::optional<Bytes32> fingerprint =
+      decoded ? to_byte_array<FINGERPRINT_BYTES>(*decoded) : std::nullopt;
+  if (!fingerprint ||
       std::all_of(fingerprint->begin(), fingerprint->end(), [](std::uint8_t b) { return b == 0; })) {
     return invalid();
   }
 
   ValidatedHostConfig validated;
   validated.target_device_id = *device_id;
-  std::copy(fingerprint->begin(), fingerprint->end(),
-            validated.target_identity_fingerprint.begin());
+  validated.target_identity_fingerprint = *fingerprint;
   return validated;
 }
 

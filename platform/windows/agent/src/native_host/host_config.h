@@ -1,10 +1,10 @@
 #ifndef TANDOMAR_NATIVE_HOST_HOST_CONFIG_H_
 #define TANDOMAR_NATIVE_HOST_HOST_CONFIG_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "native_host/message_catalogue.h"
 #include "native_protocol/messages.h"
@@ -21,7 +21,7 @@ inline constexpr std::size_t MAX_HOST_CONFIG_BYTES = 4096;
 // What validation derives from the configuration for ticket checks.
 struct ValidatedHostConfig {
   native_protocol::Uuid target_device_id{};
-  std::array<std::uint8_t, 32> target_identity_fingerprint{};
+  Bytes32 target_identity_fingerprint{};
 };
 
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,

@@ -3,6 +3,7 @@
 namespace tandomar::native_host {
 
 std::string_view command_error_text(CommandError error) {
+  // clang-format off
   switch (error) {
     case CommandError::RequestIdInvalidOrReplayed:
       return "The request identifier is invalid or replayed.";
@@ -64,6 +65,7 @@ std::string_view command_error_text(CommandError error) {
     case CommandError::NotificationWriteFailed:
       return "The session notification could not be written.";
   }
+  // clang-format on
   return "The native session request is invalid or expired.";
 }
 

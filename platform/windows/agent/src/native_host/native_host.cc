@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/time_units.h"
 #include "native_host/channel.h"
 #include "native_host/command_dispatch.h"
 #include "native_host/handshake.h"
@@ -97,7 +98,7 @@ class MainLoop {
   void apply_lease() {
     const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services_.wall_clock);
     check_lease(state_.session,
-                now_ms ? *now_ms / MILLISECONDS_PER_SECOND : std::numeric_limits<std::uint64_t>::max());
+                now_ms ? whole_seconds(*now_ms) : std::numeric_limits<std::uint64_t>::max());
   }
 
   Result<void, FatalError> handle_message(IncomingMessage message) {
@@ -135,7 +136,7 @@ class MainLoop {
     return write(answer_command(command, state_, services));
   }
 
-  Result<void, FatalError> write(native_protocol::OutgoingMessage message) {
+  Result<void, FatalError> write(const native_protocol::OutgoingMessage& message) {
     return write_native_message(services_.standard_output, message);
   }
 

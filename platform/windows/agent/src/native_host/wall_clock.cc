@@ -20,7 +20,8 @@ CommandError command_error_for(ClockError error) {
 Result<std::uint64_t, ClockError> unix_milliseconds(std::uint64_t seconds,
                                                     std::uint32_t nanoseconds) {
   const unsigned __int128 milliseconds =
-      static_cast<unsigned __int128>(seconds) * MILLISECONDS_PER_SECOND + nanoseconds / 1'000'000;
+      static_cast<unsigned __int128>(seconds) * MILLISECONDS_PER_SECOND +
+      nanoseconds / NANOSECONDS_PER_MILLISECOND;
   if (milliseconds > std::numeric_limits<std::uint64_t>::max()) {
     return fail(ClockError::OutsideBound);
   }

@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "common/result.h"
+#include "common/time_units.h"
 #include "native_host/message_catalogue.h"
 #include "os/clock.h"
 
 namespace tandomar::native_host {
-
-inline constexpr std::uint64_t MILLISECONDS_PER_SECOND = 1000;
 
 enum class ClockError : std::uint8_t {
   BeforeUnixEpoch,  // the system time lies before 1970

@@ -165,6 +165,8 @@ bool read(const JsonValue& value, TicketKeyMetadata& out) {
   return reader.finish();
 }
 
+// Tag tables: each tag's members on a few lines, in wire order.
+// clang-format off
 bool read(const JsonValue& value, ControlMessage& out) {
   std::optional<TaggedObject> tagged = open_tagged(value);
   if (!tagged) return false;
@@ -286,6 +288,7 @@ bool read(const JsonValue& value, IncomingMessage& out) {
   }
   return false;
 }
+// clang-format on
 
 bool read(const JsonValue& value, HostConfig& out) {
   const auto* object = std::get_if<JsonObject>(&value.data);

@@ -1,7 +1,6 @@
 #ifndef TANDOMAR_NATIVE_PROTOCOL_TEXT_ENCODINGS_H_
 #define TANDOMAR_NATIVE_PROTOCOL_TEXT_ENCODINGS_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_array.h"
+
 // The canonical text forms of identifiers, fingerprints and keys. Every
 // parser accepts exactly one text per value: the text the matching
 // formatter would write.
 namespace tandomar::native_protocol {
 
-using Uuid = std::array<std::uint8_t, 16>;
+using Uuid = ByteArray<16>;
 
 // Lowercase 8-4-4-4-12 UUID text with a version digit 1..8 and a variant
 // digit 8, 9, a or b. No other spelling is accepted.

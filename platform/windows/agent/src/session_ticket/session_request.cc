@@ -1,9 +1,10 @@
 #include "session_ticket/session_request.h"
 
-#include <algorithm>
 #include <optional>
 
+#include "common/byte_array.h"
 #include "common/saturating.h"
+#include "common/time_units.h"
 #include "native_protocol/display_text.h"
 #include "native_protocol/text_encodings.h"
 #include "session_ticket/ticket_codec.h"
@@ -16,13 +17,6 @@ using Rejection = SessionRequestRejection;
 
 constexpr std::size_t MAX_REQUESTED_PERMISSIONS = 16;
 constexpr std::size_t PUBLIC_KEY_BYTES = 32;
-
-template <std::size_t N>
-std::array<std::uint8_t, N> to_array(std::string_view bytes) {
-  std::array<std::uint8_t, N> out{};
-  std::copy_n(bytes.begin(), N, out.begin());
-  return out;
-}
 
 // The request's own fields and the key metadata, before any ticket byte is
 // looked at.
@@ -43,7 +37,7 @@ Result<Uuid, Rejection> check_request_fields(const native_protocol::SessionStart
 struct DecodedTicket {
   SignedSessionTicket signed_ticket;
   Uuid requester_device_id{};
-  Fingerprint requester_identity_fingerprint{};
+  Bytes32 requester_identity_fingerprint{};
 };
 
 Result<DecodedTicket, Rejection> decode_ticket(std::string_view signed_ticket_text) {
@@ -59,21 +53,19 @@ Result<DecodedTicket, Rejection> decode_ticket(std::string_view signed_ticket_te
   // The requester is whoever the ticket says; the signature and the second
   // decoding then have to agree with it.
   const DeviceBinding& requester = ticket->requester();
-  if (!ticket->has_requester() || requester.device_id().size() != 16 ||
-      requester.identity_key_fingerprint_sha256().size() != 32) {
-    return fail(Rejection::TicketInvalid);
-  }
-  return DecodedTicket{std::move(*signed_ticket), to_array<16>(requester.device_id()),
-                       to_array<32>(requester.identity_key_fingerprint_sha256())};
+  const std::optional<Uuid> device_id = to_byte_array<16>(requester.device_id());
+  const std::optional<Bytes32> fingerprint = to_byte_array<32>(requester.identity_key_fingerprint_sha256());
+  if (!ticket->has_requester() || !device_id || !fingerprint) return fail(Rejection::TicketInvalid);
+  return DecodedTicket{std::move(*signed_ticket), *device_id, *fingerprint};
 }
 
-Result<PublicKey, Rejection> decode_public_key(std::string_view text) {
+Result<Bytes32, Rejection> decode_public_key(std::string_view text) {
   const auto bytes = native_protocol::decode_base64url(text, PUBLIC_KEY_BYTES);
   if (!bytes) return fail(Rejection::TicketInvalid);
-  if (bytes->size() < PUBLIC_KEY_BYTES) return fail(Rejection::KeyInvalid);
-  PublicKey key{};
-  std::copy(bytes->begin(), bytes->end(), key.begin());
-  return key;
+  // The decoder stops past 32 bytes, so only a short key is left here.
+  const std::optional<Bytes32> key = to_byte_array<PUBLIC_KEY_BYTES>(*bytes);
+  if (!key) return fail(Rejection::KeyInvalid);
+  return *key;
 }
 
 // The page must ask for exactly what the ticket grants, in the ticket's
@@ -98,12 +90,12 @@ Result<void, Rejection> check_permissions(const std::vector<PermissionName>& req
 
 Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
     const native_protocol::SessionStartCommand& request, const Uuid& target_device_id,
-    const Fingerprint& target_identity_fingerprint, std::uint64_t now_ms) {
+    const Bytes32& target_identity_fingerprint, std::uint64_t now_ms) {
   Result<Uuid, Rejection> session_id = check_request_fields(request, now_ms);
   if (!session_id) return fail(session_id.error());
   Result<DecodedTicket, Rejection> decoded = decode_ticket(request.signed_ticket);
   if (!decoded) return fail(decoded.error());
-  Result<PublicKey, Rejection> key = decode_public_key(request.ticket_key.public_key);
+  Result<Bytes32, Rejection> key = decode_public_key(request.ticket_key.public_key);
   if (!key) return fail(key.error());
 
   const TicketExpectations expected{*session_id,
@@ -111,7 +103,7 @@ Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
                                     target_device_id,
                                     decoded->requester_identity_fingerprint,
                                     target_identity_fingerprint,
-                                    now_ms / 1000,
+                                    whole_seconds(now_ms),
                                     SUPPORTED_PROTOCOL_MAJOR};
   Result<VerifiedTicket, TicketError> verified =
       verify_ticket_signature(decoded->signed_ticket, request.ticket_key.key_id, *key, expected);
@@ -125,7 +117,7 @@ Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
   result.session_id = *session_id;
   result.requester_device_id = decoded->requester_device_id;
   result.requester_identity_fingerprint = decoded->requester_identity_fingerprint;
-  result.lease_expires_at_s = saturating_add(request.lease_expires_at, 999) / 1000;
+  result.lease_expires_at_s = seconds_rounded_up(request.lease_expires_at);
   result.requested_permission_bits = verified->permission_bits;
   result.permissions = request.permissions;
   result.session_id_text = native_protocol::format_uuid_text(*session_id);

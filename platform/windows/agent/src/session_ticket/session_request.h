@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "native_protocol/messages.h"
 #include "session_ticket/ticket_signature.h"
@@ -30,14 +31,14 @@ struct VerifiedSessionRequest {
   std::string requester_name;  // as received, not trimmed
   Uuid session_id{};
   Uuid requester_device_id{};
-  Fingerprint requester_identity_fingerprint{};
+  Bytes32 requester_identity_fingerprint{};
   std::uint64_t lease_expires_at_s = 0;  // the request's milliseconds, rounded up
   std::uint32_t requested_permission_bits = 0;
   std::vector<native_protocol::PermissionName> permissions;
   std::string session_id_text;
   std::string display_id;
   std::string requester_identity_fingerprint_text;  // lowercase hex
-  Sha256Digest ticket_digest{};
+  Bytes32 ticket_digest{};
   std::uint32_t granted_permission_bits = 0;
 };
 
@@ -47,7 +48,7 @@ struct VerifiedSessionRequest {
 // check decides the rejection.
 Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
     const native_protocol::SessionStartCommand& request, const Uuid& target_device_id,
-    const Fingerprint& target_identity_fingerprint, std::uint64_t now_ms);
+    const Bytes32& target_identity_fingerprint, std::uint64_t now_ms);
 
 }  // namespace tandomar::session_ticket
 

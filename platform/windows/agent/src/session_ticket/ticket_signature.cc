@@ -21,14 +21,14 @@ const unsigned char* unsigned_bytes(std::string_view bytes) {
 // mixed-order points count as points here: the signature check refuses the
 // small-order ones, and mixed-order keys are valid Ed25519 keys.
 // (crypto_core_ed25519_is_valid_point would also refuse mixed order.)
-bool decodes_to_curve_point(const PublicKey& key) {
+bool decodes_to_curve_point(const Bytes32& key) {
   unsigned char sum[crypto_core_ed25519_BYTES];
   return crypto_core_ed25519_add(sum, key.data(), key.data()) == 0;
 }
 
 // libsodium's detached verification is pure Ed25519 and refuses a
 // non-canonical S and small-order R or A, comparing R in constant time.
-bool signature_verifies(std::string_view signature, std::string_view ticket, const PublicKey& key) {
+bool signature_verifies(std::string_view signature, std::string_view ticket, const Bytes32& key) {
   std::string message;
   message.reserve(TICKET_SIGNATURE_DOMAIN.size() + ticket.size());
   message.append(TICKET_SIGNATURE_DOMAIN);
@@ -41,7 +41,7 @@ bool signature_verifies(std::string_view signature, std::string_view ticket, con
 
 Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionTicket& signed_ticket,
                                                             std::string_view key_id,
-                                                            const PublicKey& public_key,
+                                                            const Bytes32& public_key,
                                                             const TicketExpectations& expected) {
   if (encode_signed_session_ticket(signed_ticket).size() > MAX_TICKET_BYTES) {
     return fail(error(TicketErrorKind::SizeLimit, "signed ticket"));

@@ -1,10 +1,10 @@
 #ifndef TANDOMAR_SESSION_TICKET_TICKET_SIGNATURE_H_
 #define TANDOMAR_SESSION_TICKET_TICKET_SIGNATURE_H_
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "session_ticket/session_ticket.pb.h"
 #include "session_ticket/ticket_error.h"
@@ -17,13 +17,10 @@ namespace tandomar::session_ticket {
 // byte is part of it.
 inline constexpr std::string_view TICKET_SIGNATURE_DOMAIN{"tandomar-connect/session-ticket/v1\0", 35};
 
-using PublicKey = std::array<std::uint8_t, 32>;
-using Sha256Digest = std::array<std::uint8_t, 32>;
-
 struct VerifiedTicket {
   SessionTicket ticket;
   std::uint32_t permission_bits = 0;
-  Sha256Digest ticket_digest{};  // SHA-256 of the ticket bytes alone
+  Bytes32 ticket_digest{};  // SHA-256 of the ticket bytes alone
 };
 
 // Re-checks the sizes and canonical form, binds the ticket to the key id,
@@ -32,7 +29,7 @@ struct VerifiedTicket {
 // every field against `expected`.
 Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionTicket& signed_ticket,
                                                             std::string_view key_id,
-                                                            const PublicKey& public_key,
+                                                            const Bytes32& public_key,
                                                             const TicketExpectations& expected);
 
 }  // namespace tandomar::session_ticket

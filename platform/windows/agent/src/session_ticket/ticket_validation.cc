@@ -22,7 +22,7 @@ bool all_zero(std::string_view bytes) {
 }
 
 template <std::size_t N>
-bool equals(std::string_view bytes, const std::array<std::uint8_t, N>& expected) {
+bool equals(std::string_view bytes, const ByteArray<N>& expected) {
   return bytes.size() == N && std::equal(expected.begin(), expected.end(), bytes.begin(),
                                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
 }
@@ -44,7 +44,7 @@ Check check_session_id(const SessionTicket& ticket, const TicketExpectations& ex
 
 // Lengths first, then the expected pair, then the zero checks: a binding
 // equal to the expectation can only be zero when the expectation is.
-Check check_binding(const DeviceBinding& binding, const Uuid& device_id, const Fingerprint& fingerprint,
+Check check_binding(const DeviceBinding& binding, const Uuid& device_id, const Bytes32& fingerprint,
                     std::string_view binding_name) {
   if (binding.device_id().size() != device_id.size()) {
     return fail(error(TicketErrorKind::InvalidLength, "device_id"));

@@ -1,10 +1,10 @@
 #ifndef TANDOMAR_SESSION_TICKET_TICKET_VALIDATION_H_
 #define TANDOMAR_SESSION_TICKET_TICKET_VALIDATION_H_
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "native_protocol/text_encodings.h"
 #include "session_ticket/session_ticket.pb.h"
@@ -17,15 +17,14 @@ inline constexpr std::uint64_t TICKET_CLOCK_SKEW_S = 30;
 inline constexpr std::uint32_t SUPPORTED_PROTOCOL_MAJOR = 1;
 
 using native_protocol::Uuid;
-using Fingerprint = std::array<std::uint8_t, 32>;
 
 // What a ticket must say to be valid for this request on this device now.
 struct TicketExpectations {
   Uuid session_id{};
   Uuid requester_device_id{};
   Uuid target_device_id{};
-  Fingerprint requester_identity_fingerprint{};
-  Fingerprint target_identity_fingerprint{};
+  Bytes32 requester_identity_fingerprint{};
+  Bytes32 target_identity_fingerprint{};
   std::uint64_t now_s = 0;
   std::uint32_t supported_protocol_major = SUPPORTED_PROTOCOL_MAJOR;
 };

@@ -15,10 +15,10 @@ const native_protocol::Uuid& fuzz_device_id() {
   return id;
 }
 
-const session_ticket::Fingerprint& fuzz_device_fingerprint() {
-  static const session_ticket::Fingerprint fingerprint = [] {
+const Bytes32& fuzz_device_fingerprint() {
+  static const Bytes32 fingerprint = [] {
     const auto bytes = native_protocol::decode_base64url(testing::DEVICE_FINGERPRINT, 32);
-    session_ticket::Fingerprint array{};
+    Bytes32 array{};
     std::copy(bytes->begin(), bytes->end(), array.begin());
     return array;
   }();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "native_protocol/messages.h"
 #include "session_ticket/session_request.h"
@@ -17,7 +18,7 @@ namespace tandomar::fuzzing {
 inline constexpr std::uint64_t FUZZ_NOW_MS = testing::TICKET_NOW_MS;
 
 const native_protocol::Uuid& fuzz_device_id();
-const session_ticket::Fingerprint& fuzz_device_fingerprint();
+const Bytes32& fuzz_device_fingerprint();
 
 // A session-start request carrying `ticket_bytes` signed with the test key.
 // Where the bytes parse, the request asks for what they say (session,

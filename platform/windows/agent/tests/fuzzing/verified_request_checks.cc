@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_array.h"
 #include "fuzzing/fuzz_check.h"
 #include "fuzzing/ticket_fuzz_fixture.h"
 #include "native_protocol/display_text.h"
@@ -70,7 +71,7 @@ std::string check_signed_bytes(const native_protocol::SessionStartCommand& reque
   FUZZ_CHECK(crypto_sign_verify_detached(unsigned_bytes(signed_ticket.signature()), unsigned_bytes(signed_message),
                                          signed_message.size(), key->data()) == 0);
 
-  session_ticket::Sha256Digest digest{};
+  Bytes32 digest{};
   crypto_hash_sha256(digest.data(), unsigned_bytes(ticket_bytes), ticket_bytes.size());
   FUZZ_CHECK(digest == verified.ticket_digest);
   return ticket_bytes;

@@ -329,6 +329,7 @@ TEST_F(InputAdapterTest, ReleaseAllTriesEverythingAndReportsTheFirstFailure) {
 // A key or button stays held until its up has gone out: an up Windows
 // refused while applying an event is sent again by the next release-all.
 TEST_F(InputAdapterTest, RefusedUpsAreSentAgainByTheNextReleaseAll) {
+  // clang-format off
   const struct {
     const char* label;
     std::vector<InputEvent> events;
@@ -349,6 +350,7 @@ TEST_F(InputAdapterTest, RefusedUpsAreSentAgainByTheNextReleaseAll) {
        {}},
       {"an up of a button never pressed", {PointerButton{2, false}}, 0, {}, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     start(display(0, 0, 1920, 1080));

@@ -197,6 +197,7 @@ TEST_F(ControlCommandTest, EachOutcomeOfApplyingAnEvent) {
     bool paused_after;
     PostedMessages posted;
   };
+  // clang-format off
   const Case cases[] = {
       {"the remote side pauses", [](auto&) {}, PauseInputControl{1, 0, true}, "", true, true, {SHOWN_PAUSED}},
       {"the remote side resumes", [](auto& t) { t.slot_->gate.paused = true; }, PauseInputControl{1, 0, false},
@@ -210,6 +211,7 @@ TEST_F(ControlCommandTest, EachOutcomeOfApplyingAnEvent) {
        [](auto& t) { t.slot_->gate.grant->granted_permissions &= ~(1u << 3); }, key("KeyA", true),
        rejected, true, true, {SHOWN_PAUSED}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ControlCommandTest& t = *this;

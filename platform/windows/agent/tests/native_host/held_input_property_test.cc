@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -174,38 +175,61 @@ class Scene {
   std::uint64_t pick(std::uint64_t n) { return random_() % n; }
   bool coin() { return pick(2) == 0; }
 
+  // Input comes most often and stops least, so that a session lives long
+  // enough to hold several keys and buttons at once.
   void random_step() {
-    switch (pick(state_.session ? 16 : 6)) {
-      case 0: return start_or_refresh();
-      case 1: return command("stop", StopCommand{});
-      case 2: {
-        const bool paused = coin();
-        return command(paused ? "session-pause" : "session-resume",
-                       SessionPauseCommand{std::string(testing::SESSION_ID), paused}, paused);
-      }
-      case 3:
-      case 4: return key();
-      case 5:
-      case 6: return pointer();
-      case 7: return control("release-all", ReleaseAllControl{1, 0}, true);
-      case 8: return control("scroll", ScrollControl{1, 0, static_cast<std::int32_t>(pick(3)) - 1, 1});
-      case 9: {
-        const bool paused = coin();
-        return control(paused ? "pause-input" : "resume-input", PauseInputControl{1, 0, paused}, paused);
-      }
-      case 10: return control("stop", StopControl{1, 0});
-      case 11: {
-        const bool paused = coin();
-        return command(paused ? "pause" : "resume", PauseCommand{paused}, paused);
-      }
-      case 12: return command("session-stop", SessionStopCommand{std::string(testing::SESSION_ID)});
-      // Stop stands for the Stop button, closing the window and the
-      // emergency shortcut alike: all reach the host as the same event.
-      case 13: return local_user(static_cast<os::IndicatorAction>(pick(3)));
-      case 14: return local_user(coin() ? os::IndicatorAction::Pause : os::IndicatorAction::Resume);
-      default: return lease_passes();
+    struct Step {
+      int weight;
+      void (Scene::*run)();
+    };
+    static constexpr Step WITH_SESSION[] = {
+        {6, &Scene::key},          {6, &Scene::pointer},       {1, &Scene::scroll},
+        {2, &Scene::release_all},  {2, &Scene::pause_input},   {1, &Scene::pause},
+        {1, &Scene::session_pause}, {2, &Scene::local_pause},  {1, &Scene::start_or_refresh},
+        {1, &Scene::stop},         {1, &Scene::session_stop},  {1, &Scene::stop_control},
+        {1, &Scene::local_stop},   {1, &Scene::lease_passes},
+    };
+    static constexpr Step WITHOUT_SESSION[] = {
+        {3, &Scene::start_or_refresh}, {1, &Scene::key},  {1, &Scene::pointer},
+        {1, &Scene::release_all},      {1, &Scene::stop}, {1, &Scene::session_pause},
+    };
+    const std::span<const Step> steps = state_.session ? std::span<const Step>(WITH_SESSION)
+                                                       : std::span<const Step>(WITHOUT_SESSION);
+    int total = 0;
+    for (const Step& step : steps) total += step.weight;
+    auto chosen = static_cast<int>(pick(static_cast<std::uint64_t>(total)));
+    for (const Step& step : steps) {
+      if (chosen < step.weight) return (this->*step.run)();
+      chosen -= step.weight;
     }
   }
+
+  void stop() { command("stop", StopCommand{}); }
+  void session_stop() { command("session-stop", SessionStopCommand{std::string(testing::SESSION_ID)}); }
+  void stop_control() { control("stop", StopControl{1, 0}); }
+  void release_all() { control("release-all", ReleaseAllControl{1, 0}, true); }
+  void scroll() { control("scroll", ScrollControl{1, 0, static_cast<std::int32_t>(pick(3)) - 1, 1}); }
+
+  void pause() {
+    const bool paused = coin();
+    command(paused ? "pause" : "resume", PauseCommand{paused}, paused);
+  }
+
+  void session_pause() {
+    const bool paused = coin();
+    command(paused ? "session-pause" : "session-resume",
+            SessionPauseCommand{std::string(testing::SESSION_ID), paused}, paused);
+  }
+
+  void pause_input() {
+    const bool paused = coin();
+    control(paused ? "pause-input" : "resume-input", PauseInputControl{1, 0, paused}, paused);
+  }
+
+  void local_pause() { local_user(coin() ? os::IndicatorAction::Pause : os::IndicatorAction::Resume); }
+  // The Stop button, closing the window and the emergency shortcut alike:
+  // all reach the host as the same event.
+  void local_stop() { local_user(os::IndicatorAction::Stop); }
 
   // The next one or two sends, from up to three sends ahead, inject nothing.
   void refuse_some_sends() {
@@ -273,7 +297,8 @@ class Scene {
     if (!state_.session || windows.empty() || closed_by_user_.contains(windows.back())) return;
     const os::WindowHandle window = windows.back();
     desktop_.indicators.play(window, action);
-    auto [status, event] = events_.second.receive_for(std::chrono::seconds(30));
+    const std::optional<IndicatorEvent> event =
+        events_.second.receive_for(std::chrono::seconds(30)).second;
     if (!event) {
       violation_ = "the indicator did not report the local user's action";
       return;
@@ -317,19 +342,25 @@ class Scene {
     ledger_.fold_new_records(step);
     log_ += "  " + std::to_string(step) + ": " + label + "\n";
     const bool ended = had_session_ && !state_.session;
-    if (!had_session_ && state_.session) session_start_step_ = step;
+    if (!had_session_ && state_.session) leftovers_ = ledger_.windows_holds();
     had_session_ = state_.session.has_value();
-    const std::set<Item> windows = pressed_in_this_session(ledger_.windows_holds());
+    const std::set<Item> windows = held_for_this_session();
     if (state_.session) check_host_knows(windows, adapter_holds(state_.session->input_adapter));
     if (release_expected || ended) check_all_released(windows, step);
     count_refused_ups();
   }
 
   // A key whose every release Windows refused while its session ended stays
-  // down, and no later session knows of it: only what this session (or the
-  // one that just ended) touched is checked.
-  std::set<Item> pressed_in_this_session(std::set<Item> windows) const {
-    std::erase_if(windows, [&](const Item& item) { return ledger_.last(item).step < session_start_step_; });
+  // down, and the sessions after it do not know of it. Such a leftover is
+  // left out of the checks until Windows lets it go or a session presses it
+  // again and so takes it over.
+  std::set<Item> held_for_this_session() {
+    std::set<Item> windows = ledger_.windows_holds();
+    const std::set<Item> host =
+        state_.session ? adapter_holds(state_.session->input_adapter) : std::set<Item>{};
+    std::erase_if(leftovers_,
+                  [&](const Item& item) { return !windows.contains(item) || host.contains(item); });
+    std::erase_if(windows, [&](const Item& item) { return leftovers_.contains(item); });
     return windows;
   }
 
@@ -337,7 +368,9 @@ class Scene {
   // Windows refused the last record.
   void check_host_knows(const std::set<Item>& windows, const std::set<Item>& host) {
     for (const Item& item : windows) {
-      if (!host.contains(item)) violation_ += "Windows holds " + item_text(item) + " but the host forgot it. ";
+      if (!host.contains(item)) {
+        violation_ += "Windows holds " + item_text(item) + " but the host forgot it. ";
+      }
     }
     for (const Item& item : host) {
       if (!windows.contains(item) && ledger_.last(item).accepted) {
@@ -384,7 +417,7 @@ class Scene {
   std::uint8_t buttons_ = 0;
   int step_ = 0;
   bool had_session_ = false;
-  int session_start_step_ = 0;
+  std::set<Item> leftovers_;
   std::size_t counted_ = 0;
   int refused_key_ups_ = 0;
   int refused_button_ups_ = 0;

@@ -52,7 +52,7 @@ class NativeHostTest : public ::testing::Test {
     fakes_.threads.join_all();
   }
 
-  int run(std::string input, std::vector<std::string> arguments = {
+  int run(std::string input, const std::vector<std::string>& arguments = {
                                  std::string(testing::CALLER_ORIGIN)}) {
     fakes_.threads.join_all();  // the last run's reader may still be reading
     fakes_.standard_input = testing::ScriptedInput(std::move(input));

@@ -51,6 +51,7 @@ TEST(SessionPauseTest, PauseResumeAndStopFromEitherSide) {
     bool releases;
     PostedMessages posted;
   };
+  // clang-format off
   const Case cases[] = {
       {"pause, no session", Before::NoSession, command(std::nullopt, true),
        "No locally approved session is active.", std::nullopt, false, {}},
@@ -71,6 +72,7 @@ TEST(SessionPauseTest, PauseResumeAndStopFromEitherSide) {
       {"local resume, gate ended", Before::GateEnded, local(IndicatorEvent::Resume), "", true, false, {}},
       {"local stop, gate ended", Before::GateEnded, local(IndicatorEvent::Stop), "", std::nullopt, true, {CLOSED}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     testing::FakeDesktop desktop;

@@ -136,6 +136,7 @@ TEST(MessageEncoder, RefusesTextThatIsNotUtf8InAnyMember) {
       return NativeResponse{"r", status};
     };
   };
+  // clang-format off
   const std::vector<std::pair<const char*, Setter>> members = {
       {"hello-ack requestId", [](const std::string& t) { return HelloAckMessage{t, "e", "a", "o"}; }},
       {"hello-ack extensionChallenge", [](const std::string& t) { return HelloAckMessage{"r", t, "a", "o"}; }},
@@ -155,6 +156,7 @@ TEST(MessageEncoder, RefusesTextThatIsNotUtf8InAnyMember) {
       {"device name",
        status_with([](NativeCommandStatus& s, const std::string& t) { s.devices[0].name = t; })},
   };
+  // clang-format on
   for (const auto& [member, make] : members) {
     SCOPED_TRACE(member);
     ASSERT_TRUE(encode_outgoing_message(make("fine")).ok());

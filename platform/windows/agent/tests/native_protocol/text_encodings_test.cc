@@ -118,7 +118,7 @@ TEST(Base64Url, RefusesEveryNonCanonicalText) {
       "AA A",   // space
       "AA\n",   // line break
       "AA.",
-      ("\xC3\xA9" "AA"),  // é then AA, split so the escape ends before the A's
+      "\xC3\xA9\x41\x41",  // U+00E9 then AA: a letter outside the alphabet
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);

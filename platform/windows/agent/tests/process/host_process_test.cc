@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "support/host_fixtures.h"
 #include "support/temporary_folder.h"
 #include "support/ticket_fixtures.h"
+#include "ticket_issuer/ticket_builder.h"
 
 namespace tandomar {
 namespace {
@@ -87,8 +89,8 @@ class HostProcessTest : public ::testing::Test {
   }
 
   std::unique_ptr<HostProcess> start(
-      std::vector<std::string> arguments = {std::string(testing::CALLER_ORIGIN)}) {
-    return launch(local_app_data_.string(), std::move(arguments));
+      const std::vector<std::string>& arguments = {std::string(testing::CALLER_ORIGIN)}) {
+    return launch(local_app_data_.string(), arguments);
   }
 
   // Starts the host under test with LOCALAPPDATA set to the given folder,
@@ -133,7 +135,7 @@ class HostProcessTest : public ::testing::Test {
     std::smatch match;
     EXPECT_TRUE(std::regex_match(*ack, match, expected)) << *ack;
     if (match.size() < 2) return "";
-    const std::string challenge = match[1];
+    std::string challenge = match[1];
     EXPECT_TRUE(send(host, R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
                                R"(","agentChallenge":")" + challenge + R"("})"));
     EXPECT_EQ(host.receive_frame(REPLY_TIMEOUT),
@@ -543,18 +545,17 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   ASSERT_NE(tool_process, nullptr);
   tool_process->close_input();
   ASSERT_EQ(tool_process->wait_for_exit(REPLY_TIMEOUT), 0) << tool_process->error_output();
-  const nlohmann::json minted = nlohmann::json::parse(tool_process->unread_output());
+  const std::optional<ticket_issuer::MintedTicket> minted = ticket_issuer::minted_ticket_from_json(
+      nlohmann::ordered_json::parse(tool_process->unread_output()));
+  ASSERT_TRUE(minted);
   EXPECT_TRUE(std::filesystem::exists(key_file)) << "a new key is kept for the next ticket";
-
-  native_protocol::SessionStartCommand request = testing::session_start_request(minted["signedTicket"]);
-  request.session_id = minted["sessionId"];
-  request.permissions = {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer,
-                         native_protocol::PermissionName::SendKeyboard};
-  request.ticket_key.key_id = minted["ticketKey"]["keyId"];
-  request.ticket_key.public_key = minted["ticketKey"]["publicKey"];
-  request.lease_expires_at = testing::current_session_start().lease_expires_at;
-  EXPECT_EQ(minted["ticketKey"]["algorithm"], "Ed25519");
-  EXPECT_EQ(minted["ticketKey"]["encoding"], "raw-base64url");
+  EXPECT_EQ(minted->ticket_key.algorithm, "Ed25519");
+  EXPECT_EQ(minted->ticket_key.encoding, "raw-base64url");
+  const native_protocol::SessionStartCommand request = ticket_issuer::session_start_request(
+      *minted, "Remote helper",
+      {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer,
+       native_protocol::PermissionName::SendKeyboard},
+      ticket_issuer::unix_milliseconds_now() + 300'000);
 
   const auto host = start();
   const std::string challenge = handshake(*host);

@@ -21,7 +21,7 @@ using Rejection = SessionRequestRejection;
 using testing::TICKET_NOW_MS;
 
 Result<VerifiedSessionRequest, Rejection> verify(const SessionStartCommand& request) {
-  Fingerprint target_fingerprint{};
+  Bytes32 target_fingerprint{};
   for (std::size_t i = 0; i < target_fingerprint.size(); ++i) target_fingerprint[i] = static_cast<std::uint8_t>(i + 1);
   return verify_session_request(request, *native_protocol::parse_uuid_text(testing::DEVICE_ID), target_fingerprint,
                                 TICKET_NOW_MS);
@@ -47,6 +47,7 @@ void grant(SessionTicket& t, std::initializer_list<int> values) {
   for (const int value : values) t.add_permissions(static_cast<TicketPermission>(value));
 }
 
+// clang-format off
 const RequestCase REQUEST_CASES[] = {
     {"the valid request", same_ticket, same_request, std::nullopt},
     // The request's own fields.
@@ -146,6 +147,7 @@ const RequestCase REQUEST_CASES[] = {
     {"a ticket granting nothing", [](SessionTicket& t) { t.clear_permissions(); }, same_request,
      Rejection::PermissionsMismatch},
 };
+// clang-format on
 
 TEST(SessionRequestTest, EachStepHasItsRejection) {
   for (const RequestCase& c : REQUEST_CASES) {
@@ -183,7 +185,7 @@ TEST(SessionRequestTest, BuildsTheVerifiedRequest) {
   EXPECT_EQ(verified->permissions, request.permissions);
   EXPECT_EQ(verified->display_id, "primary");
   const std::string ticket_bytes = testing::valid_session_ticket().SerializeAsString();
-  Sha256Digest digest{};
+  Bytes32 digest{};
   crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(ticket_bytes.data()), ticket_bytes.size());
   EXPECT_EQ(verified->ticket_digest, digest);
 }

@@ -28,6 +28,7 @@ std::string nested_groups(int depth) {
 
 std::vector<CodecCase> session_ticket_cases() {
   const std::string valid = testing::valid_session_ticket().SerializeAsString();
+  // clang-format off
   return {
       {"the canonical encoding", valid, std::nullopt},
       {"an empty ticket", "", std::nullopt},
@@ -77,6 +78,7 @@ std::vector<CodecCase> session_ticket_cases() {
       {"groups nested 100 deep", nested_groups(100), TicketDecodeReason::NonCanonical},
       {"groups nested 101 deep", nested_groups(101), TicketDecodeReason::Malformed},
   };
+  // clang-format on
 }
 
 TEST(TicketCodecTest, SessionTicketAcceptsOnlyTheCanonicalEncoding) {

@@ -8,13 +8,13 @@
 
 #include <functional>
 
+#include "common/byte_array.h"
 #include "session_ticket/ticket_codec.h"
 #include "support/ticket_fixtures.h"
 
 namespace tandomar::session_ticket {
 namespace {
 
-using Bytes32 = std::array<std::uint8_t, 32>;
 using testing::TICKET_KEY_ID;
 
 // The order L of the base point, little-endian.
@@ -47,7 +47,7 @@ Bytes32 base_times(const Bytes32& scalar) {
 }
 
 Bytes32 challenge(const Bytes32& r, const Bytes32& a, std::string_view message) {
-  std::array<std::uint8_t, 64> hash{};
+  ByteArray<64> hash{};
   crypto_hash_sha512_state state;
   crypto_hash_sha512_init(&state);
   crypto_hash_sha512_update(&state, r.data(), r.size());
@@ -80,8 +80,8 @@ Bytes32 plus_group_order(const Bytes32& s) {
 
 // The fixture key's plain Ed25519 signature over `message`, with no domain.
 std::string sign_without_domain(std::string_view message) {
-  std::array<std::uint8_t, 32> public_key{};
-  std::array<std::uint8_t, 64> secret_key{};
+  Bytes32 public_key{};
+  ByteArray<64> secret_key{};
   crypto_sign_seed_keypair(public_key.data(), secret_key.data(), testing::ticket_signing_key().seed().data());
   std::string signature(64, '\0');
   crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
@@ -92,7 +92,7 @@ std::string sign_without_domain(std::string_view message) {
 // The fixture key's secret scalar a, with A = [a]B (RFC 8032: the clamped
 // first half of SHA-512 of the seed), reduced mod L.
 Bytes32 signing_scalar() {
-  std::array<std::uint8_t, 64> hash{};
+  ByteArray<64> hash{};
   const auto& seed = testing::ticket_signing_key().seed();
   crypto_hash_sha512(hash.data(), seed.data(), seed.size());
   hash[0] &= 248;
@@ -108,7 +108,7 @@ struct Signed {
   std::string ticket = testing::valid_session_ticket().SerializeAsString();
   std::string signature;
   std::string key_id = std::string(TICKET_KEY_ID);
-  PublicKey public_key = testing::ticket_signing_key().public_key();
+  Bytes32 public_key = testing::ticket_signing_key().public_key();
 };
 
 Signed properly_signed() {
@@ -131,7 +131,7 @@ TEST(TicketSignatureTest, AcceptsTheSignedTicketAndDigestsItsBytes) {
   ASSERT_TRUE(verified);
   EXPECT_EQ(verified->permission_bits, 0b101u);
   EXPECT_EQ(verified->ticket.display_id(), "primary");
-  Sha256Digest expected{};
+  Bytes32 expected{};
   crypto_hash_sha256(expected.data(), reinterpret_cast<const unsigned char*>(s.ticket.data()), s.ticket.size());
   EXPECT_EQ(verified->ticket_digest, expected);
 }

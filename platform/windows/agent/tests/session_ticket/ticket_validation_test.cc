@@ -40,7 +40,7 @@ void set_entitlements(SessionTicket& t, std::initializer_list<std::string> value
 
 // Expecting a value of zero lets a zero value reach the zero check.
 template <std::size_t N>
-void zero(std::array<std::uint8_t, N>& value) {
+void zero(ByteArray<N>& value) {
   value.fill(0);
 }
 
@@ -51,6 +51,7 @@ void set_lifetime(SessionTicket& t, std::uint64_t issued, std::uint64_t expires)
 
 const std::uint64_t NOW = testing::TICKET_NOW_S;
 
+// clang-format off
 const ValidationCase VALIDATION_CASES[] = {
     {"the valid ticket", [](SessionTicket&, TicketExpectations&) {}, std::nullopt},
     // session_id
@@ -221,6 +222,7 @@ const ValidationCase VALIDATION_CASES[] = {
     {"permissions descending", [](SessionTicket& t, TicketExpectations&) { set_permissions(t, {3, 1}); },
      permission(PermissionErrorReason::NotAscending)},
 };
+// clang-format on
 
 TEST(TicketValidationTest, EachRuleRefusesTheTicketThatBreaksIt) {
   for (const ValidationCase& c : VALIDATION_CASES) {

@@ -67,9 +67,6 @@ int main(int argc, char** argv) {
   os::DesktopServices desktop{displays, consent, indicators, input};
   const int exit_code =
       native_host::run_native_host(services, desktop, os::command_line_arguments(argc, argv));
-  // Every window has been told to close by now, but its thread may not have
-  // seen it yet: the doubles must not go while it still waits on them.
-  for (const os::WindowHandle window : indicators.opened()) indicators.wait_until_closed(window);
   std::fprintf(stderr, "held input: %s\n", input.held.describe().c_str());
   return exit_code;
 }

@@ -117,7 +117,7 @@ void FakeIndicatorWindows::deliver(os::WindowHandle window, Input input) {
   const auto found = windows_.find(window);
   // Like PostMessageW to a window that is gone: nothing happens.
   if (found == windows_.end() || found->second.record.closed) return;
-  found->second.inputs.push_back(std::move(input));
+  found->second.inputs.push_back(input);
   changed_.notify_all();
 }
 

@@ -142,6 +142,7 @@ TEST_F(WineInputAdapterTest, KeysCarryTheirVirtualKeyAndExtendedFlag) {
 // marked with the left-hand bit while the right-hand one is held sends no
 // second down and no stray up.
 TEST_F(WineInputAdapterTest, RightHandModifiersHandOverWithoutATap) {
+  // clang-format off
   const CommandCase cases[] = {
       {"key 0xe6 0x40 down", {key("down", 0x12, 0)}},  // AltRight
       {"key 0x2b 0x04 down", {key("down", 0x09, 0)}},  // Alt+Tab
@@ -152,6 +153,7 @@ TEST_F(WineInputAdapterTest, RightHandModifiersHandOverWithoutATap) {
       {"key 0x08 0x08 up", {key("up", 0x45, 0)}},
       {"key 0xe7 0x00 up", {key("up", 0x5B, 0)}},
   };
+  // clang-format on
   for (const auto& c : cases) probe.expect_records(c.command, c.records);
 }
 

@@ -25,6 +25,7 @@
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
+#include "ticket_issuer/ticket_builder.h"
 #include "wine_desktop/input_probe_client.h"
 #include "wine_desktop/wine_program.h"
 
@@ -83,7 +84,7 @@ class WineSessionTest : public ::testing::Test {
   std::string start_session(const std::string& keys) {
     const native_protocol::SessionStartCommand request = testing::current_session_start(
         {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard});
-    if (!connection_->send_command(Json::parse(testing::session_start_json(request)))) return "(not sent)";
+    if (!connection_->send_command(ticket_issuer::session_start_json(request))) return "(not sent)";
     const std::optional<std::string> dialog = user_.wait_for_window(CONSENT_TITLE, WINDOW_LIMIT);
     if (!dialog) return "(no consent dialog)";
     if (!user_.focus(*dialog) || !user_.press(keys)) return "(could not answer)";

@@ -66,7 +66,7 @@ std::string sample_consent_text() {
 
 // Runs beside the blocked dialog call: waits until the box is on the
 // screen (set up and shown), then reports what the local user sees in it.
-void report_box(std::stop_token closed) {
+void report_box(const std::stop_token& closed) {
   HWND box = nullptr;
   while (!closed.stop_requested()) {
     box = FindWindowW(nullptr, CAPTION);

@@ -3,6 +3,7 @@
 // "error<TAB>TEXT"; then "end".
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "input/display_enumeration.h"
@@ -29,11 +30,17 @@ std::string record_line(const tandomar::input::DisplayRecord& d) {
 }  // namespace
 
 int main() {
-  auto displays = tandomar::input::enumerate_displays(tandomar::os::system_display_api());
-  if (displays) {
-    for (const auto& display : *displays) print_line(record_line(display));
-  } else {
-    print_line("error\t" + tandomar::input::display_error_text(displays.error()));
+  // An exception would end the probe in abort(), which Windows may hold
+  // open on an error box; the test reads a line it can name instead.
+  try {
+    auto displays = tandomar::input::enumerate_displays(tandomar::os::system_display_api());
+    if (displays) {
+      for (const auto& display : *displays) print_line(record_line(display));
+    } else {
+      print_line("error\t" + tandomar::input::display_error_text(displays.error()));
+    }
+  } catch (const std::exception&) {
+    print_line("error\tthe probe failed");
   }
   print_line("end");
   return 0;

@@ -4,24 +4,28 @@
 
 #include "demo_peer/protocol_demo.h"
 
-#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/byte_array.h"
+#include "common/time_units.h"
 #include "demo_peer/demo_device.h"
 #include "demo_peer/demo_output.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/text_encodings.h"
-#include "ticket_issuer/ticket_signer.h"
+#include "ticket_issuer/ticket_builder.h"
 
 namespace tandomar::demo_peer {
 namespace {
 
 using browser_peer::HostProcess;
+using native_protocol::PermissionName;
 
 constexpr char DEMO_SESSION_ID[] = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d7e6f";
 constexpr std::chrono::seconds REPLY_TIMEOUT(30);
@@ -57,56 +61,34 @@ nlohmann::ordered_json command(const std::string& request_id, const std::string&
           {"command", std::move(body)}};
 }
 
-std::uint64_t now_ms() {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(
-      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
+native_protocol::Uuid uuid(const char* text) { return *native_protocol::parse_uuid_text(text); }
 
-std::string bytes_from(int first, int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += static_cast<char>(first + i);
-  return bytes;
-}
-
-std::string uuid_bytes(const char* text) {
-  const auto uuid = *native_protocol::parse_uuid_text(text);
-  return std::string(uuid.begin(), uuid.end());
+Bytes32 fingerprint(const char* text) {
+  return *to_byte_array<32>(*native_protocol::decode_base64url(text, 32));
 }
 
 // A session-start command carrying a ticket that the web service would
-// issue for this device, signed with a key made up for the demo.
-nlohmann::ordered_json session_start(const nlohmann::ordered_json& permissions) {
+// issue for this device, granting VIEW_SCREEN and SEND_POINTER and signed
+// with a key made up for the demo; the page asks for `permissions`.
+nlohmann::ordered_json session_start(std::vector<PermissionName> permissions) {
   static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::generate();
-  const std::uint64_t now_s = now_ms() / 1000;
-  session_ticket::SessionTicket ticket;
-  ticket.set_session_id(uuid_bytes(DEMO_SESSION_ID));
-  ticket.mutable_requester()->set_device_id(uuid_bytes(REQUESTER_DEVICE_ID));
-  ticket.mutable_requester()->set_identity_key_fingerprint_sha256(bytes_from(0x40, 32));
-  ticket.mutable_target()->set_device_id(uuid_bytes(DEVICE_ID));
-  ticket.mutable_target()->set_identity_key_fingerprint_sha256(bytes_from(0x01, 32));
-  ticket.set_role(session_ticket::TICKET_ROLE_CONTROLLER);
-  ticket.add_permissions(session_ticket::VIEW_SCREEN);
-  ticket.add_permissions(session_ticket::SEND_POINTER);
-  ticket.set_approval_mode(session_ticket::APPROVAL_MODE_LOCAL_USER);
-  ticket.set_issued_at_unix_s(now_s);
-  ticket.set_expires_at_unix_s(now_s + 120);
-  ticket.set_nonce(bytes_from(0xA0, 32));
-  ticket.set_protocol_major(1);
-  ticket.set_signing_key_id("demo-key");
-  ticket.set_requester_dtls_fingerprint_sha256(bytes_from(0x10, 32));
-  ticket.set_target_dtls_fingerprint_sha256(bytes_from(0x30, 32));
-  return {{"type", "session-start"},
-          {"sessionId", DEMO_SESSION_ID},
-          {"requesterName", REQUESTER_NAME},
-          {"permissions", permissions},
-          {"leaseExpiresAt", now_ms() + 300000},
-          {"signedTicket", ticket_issuer::issue_signed_ticket(ticket, key)},
-          {"ticketKey",
-           {{"keyId", "demo-key"},
-            {"algorithm", "Ed25519"},
-            {"publicKey", native_protocol::encode_base64url(key.public_key())},
-            {"encoding", "raw-base64url"}}}};
+  const std::uint64_t now_ms = ticket_issuer::unix_milliseconds_now();
+  ticket_issuer::TicketContents contents;
+  contents.session_id = uuid(DEMO_SESSION_ID);
+  contents.requester_device_id = uuid(REQUESTER_DEVICE_ID);
+  contents.requester_identity_fingerprint = fingerprint(REQUESTER_FINGERPRINT);
+  contents.target_device_id = uuid(DEVICE_ID);
+  contents.target_identity_fingerprint = fingerprint(DEVICE_FINGERPRINT);
+  contents.permissions = {PermissionName::ViewScreen, PermissionName::SendPointer};
+  contents.issued_at_s = whole_seconds(now_ms);
+  contents.nonce = ticket_issuer::random_bytes32();
+  contents.signing_key_id = "demo-key";
+  contents.requester_dtls_fingerprint = ticket_issuer::random_bytes32();
+  contents.target_dtls_fingerprint = ticket_issuer::random_bytes32();
+  const ticket_issuer::MintedTicket minted =
+      ticket_issuer::mint_ticket(ticket_issuer::build_session_ticket(contents), key);
+  return ticket_issuer::session_start_json(ticket_issuer::session_start_request(
+      minted, REQUESTER_NAME, std::move(permissions), now_ms + 300'000));
 }
 
 }  // namespace
@@ -133,7 +115,7 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
                     {{"type", "session-notification"},
                      {"sessionId", DEMO_SESSION_ID},
                      {"requesterName", REQUESTER_NAME},
-                     {"expiresAt", now_ms() + 120000}}));
+                     {"expiresAt", ticket_issuer::unix_milliseconds_now() + 120000}}));
   talk.receive();
   const std::filesystem::path note =
       local_app_data / "Tandomar Dedarud" / "native-host" / "vscode-session-notification.json";
@@ -144,13 +126,14 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
 
   std::cout << "A session-start whose page asks for more than its signed ticket grants is refused:\n\n";
   talk.send(command("a1000000000000000000000000000004", challenge,
-                    session_start({"VIEW_SCREEN", "SEND_POINTER", "SEND_KEYBOARD"})));
+                    session_start({PermissionName::ViewScreen, PermissionName::SendPointer,
+                                   PermissionName::SendKeyboard})));
   talk.receive();
   std::cout << "With the matching permissions the ticket verifies. The Linux build has no\n"
                "desktop to bound input to or to ask the local user on, so no session starts\n"
                "(scripts/demo.sh without --protocol shows a whole session on Windows):\n\n";
   talk.send(command("a1000000000000000000000000000005", challenge,
-                    session_start({"VIEW_SCREEN", "SEND_POINTER"})));
+                    session_start({PermissionName::ViewScreen, PermissionName::SendPointer})));
   talk.receive();
 
   std::cout << "A request with a malformed identifier is answered with an error:\n\n";

@@ -17,6 +17,7 @@
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
 #include "native_host/trusted_web_origin.h"
+#include "ticket_issuer/ticket_builder.h"
 
 namespace tandomar::demo_peer {
 namespace {
@@ -46,14 +47,14 @@ class SessionStory {
       : setup_(setup), user_(desktop_user::wine_x_display(setup.wine_state)) {}
 
   Step tell() {
-    Json minted;
+    ticket_issuer::MintedTicket minted;
     const std::function<Step()> steps[] = {
         [&] { return open_notepad(); },
         [&] { return connect(); },
         [&] { return mint_ticket(minted); },
         [&] { return ask_and_accept(minted); },
-        [&] { return type_into_notepad(minted["sessionId"]); },
-        [&] { return pause_and_resume(minted["sessionId"]); },
+        [&] { return type_into_notepad(minted.session_id); },
+        [&] { return pause_and_resume(minted.session_id); },
         [&] { return emergency_stop(); },
         [&] { return disconnect(); },
     };
@@ -90,7 +91,7 @@ class SessionStory {
     return {};
   }
 
-  Step mint_ticket(Json& minted) {
+  Step mint_ticket(ticket_issuer::MintedTicket& minted) {
     print_caption("2. The product's web service mints a signed ticket for this device and this requester "
                   "(here: tandomar-ticket).");
     const std::vector<std::string> command = {
@@ -104,25 +105,22 @@ class SessionStory {
     if (!tool) return fail("tandomar-ticket did not start");
     tool->close_input();
     if (tool->wait_for_exit(CHANGE_LIMIT) != 0) return fail("tandomar-ticket failed: " + tool->error_output());
-    minted = Json::parse(tool->unread_output(), nullptr, false);
-    if (minted.is_discarded()) return fail("tandomar-ticket printed no JSON");
-    std::cout << minted.dump(2) << "\n\n";
+    const Json printed = Json::parse(tool->unread_output(), nullptr, false);
+    std::optional<ticket_issuer::MintedTicket> read = ticket_issuer::minted_ticket_from_json(printed);
+    if (!read) return fail("tandomar-ticket printed no ticket");
+    minted = std::move(*read);
+    std::cout << printed.dump(2) << "\n\n";
     return {};
   }
 
-  Step ask_and_accept(const Json& minted) {
+  Step ask_and_accept(const ticket_issuer::MintedTicket& minted) {
     print_caption("3. The extension asks for a session with that ticket. The host verifies it, then asks the "
                   "local user and waits.");
-    const auto lease = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch() + 300s)
-                           .count();
-    connection_->send_command({{"type", "session-start"},
-                               {"sessionId", minted["sessionId"]},
-                               {"requesterName", REQUESTER_NAME},
-                               {"permissions", {"VIEW_SCREEN", "SEND_POINTER", "SEND_KEYBOARD"}},
-                               {"leaseExpiresAt", lease},
-                               {"signedTicket", minted["signedTicket"]},
-                               {"ticketKey", minted["ticketKey"]}});
+    using native_protocol::PermissionName;
+    connection_->send_command(ticket_issuer::session_start_json(ticket_issuer::session_start_request(
+        minted, REQUESTER_NAME,
+        {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
+        ticket_issuer::unix_milliseconds_now() + 300'000)));
     const std::optional<std::string> dialog = user_.wait_for_window(desktop_user::CONSENT_TITLE, WINE_LIMIT);
     if (!dialog) return fail("no consent dialog");
     picture(*dialog, "consent-dialog.png");

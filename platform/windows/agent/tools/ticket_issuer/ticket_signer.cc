@@ -12,12 +12,12 @@ namespace tandomar::ticket_issuer {
 
 SigningKey SigningKey::generate() {
   if (sodium_init() < 0) std::abort();
-  std::array<std::uint8_t, 32> seed{};
+  Bytes32 seed{};
   randombytes_buf(seed.data(), seed.size());
   return from_seed(seed);
 }
 
-SigningKey SigningKey::from_seed(const std::array<std::uint8_t, 32>& seed) {
+SigningKey SigningKey::from_seed(const Bytes32& seed) {
   // Idempotent; whoever signs first sets libsodium up.
   if (sodium_init() < 0) std::abort();
   SigningKey key;

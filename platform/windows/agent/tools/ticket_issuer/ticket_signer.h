@@ -1,11 +1,10 @@
 #ifndef TANDOMAR_TOOLS_TICKET_ISSUER_TICKET_SIGNER_H_
 #define TANDOMAR_TOOLS_TICKET_ISSUER_TICKET_SIGNER_H_
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/byte_array.h"
 #include "session_ticket/session_ticket.pb.h"
 
 // The issuing side of session tickets: signs ticket bytes the way the host
@@ -16,18 +15,18 @@ namespace tandomar::ticket_issuer {
 class SigningKey {
  public:
   static SigningKey generate();
-  static SigningKey from_seed(const std::array<std::uint8_t, 32>& seed);
+  static SigningKey from_seed(const Bytes32& seed);
 
-  const std::array<std::uint8_t, 32>& seed() const { return seed_; }
-  const std::array<std::uint8_t, 32>& public_key() const { return public_key_; }
+  const Bytes32& seed() const { return seed_; }
+  const Bytes32& public_key() const { return public_key_; }
   // The 64-byte signature over "tandomar-connect/session-ticket/v1", a zero
   // byte, then `ticket_bytes`.
   std::string sign(std::string_view ticket_bytes) const;
 
  private:
-  std::array<std::uint8_t, 32> seed_{};
-  std::array<std::uint8_t, 32> public_key_{};
-  std::array<std::uint8_t, 64> secret_key_{};
+  Bytes32 seed_{};
+  Bytes32 public_key_{};
+  ByteArray<64> secret_key_{};
 };
 
 // The SignedSessionTicket bytes for these ticket bytes and signature:

@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -20,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_array.h"
+#include "common/time_units.h"
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
+#include "ticket_issuer/ticket_builder.h"
 #include "ticket_issuer/ticket_signer.h"
 
 namespace {
@@ -107,27 +109,20 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-std::string bytes_text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string uuid_bytes(const std::string& text, const std::string& option) {
+native_protocol::Uuid uuid(const std::string& text, const std::string& option) {
   const auto uuid = native_protocol::parse_uuid_text(text);
   if (!uuid) usage_error("--" + option + " is not a lowercase UUID: " + text);
-  return std::string(uuid->begin(), uuid->end());
-}
-
-std::string random_bytes(std::size_t count) {
-  std::string bytes(count, '\0');
-  randombytes_buf(bytes.data(), bytes.size());
-  return bytes;
+  return *uuid;
 }
 
 // 32 bytes given in base64url, or random ones.
-std::string thirty_two_bytes(const Options& options, const std::string& option, bool random_by_default) {
+Bytes32 thirty_two_bytes(const Options& options, const std::string& option, bool random_by_default) {
   const std::optional<std::string> text = random_by_default ? options.get(option) : options.required(option);
-  if (!text) return random_bytes(32);
-  const auto bytes = native_protocol::decode_base64url(*text, 32);
-  if (!bytes || bytes->size() != 32) usage_error("--" + option + " must be 32 bytes in unpadded base64url");
-  return bytes_text(*bytes);
+  if (!text) return ticket_issuer::random_bytes32();
+  const auto decoded = native_protocol::decode_base64url(*text, 32);
+  const std::optional<Bytes32> bytes = decoded ? to_byte_array<32>(*decoded) : std::nullopt;
+  if (!bytes) usage_error("--" + option + " must be 32 bytes in unpadded base64url");
+  return *bytes;
 }
 
 std::uint64_t number(const Options& options, const std::string& option, std::uint64_t fallback) {
@@ -152,11 +147,10 @@ SigningKey load_or_create_key(const std::string& path) {
   if (existing) {
     std::string text;
     existing >> text;
-    const auto seed = native_protocol::decode_base64url(text, 32);
-    if (!seed || seed->size() != 32) usage_error(path + " does not hold a 32-byte base64url key seed");
-    std::array<std::uint8_t, 32> bytes{};
-    std::copy(seed->begin(), seed->end(), bytes.begin());
-    return SigningKey::from_seed(bytes);
+    const auto decoded = native_protocol::decode_base64url(text, 32);
+    const std::optional<Bytes32> seed = decoded ? to_byte_array<32>(*decoded) : std::nullopt;
+    if (!seed) usage_error(path + " does not hold a 32-byte base64url key seed");
+    return SigningKey::from_seed(*seed);
   }
   // The seed is the private key: readable by its owner only, and never
   // written over an existing file.
@@ -169,57 +163,59 @@ SigningKey load_or_create_key(const std::string& path) {
   return key;
 }
 
-void add_permissions(session_ticket::SessionTicket& ticket, const std::string& list) {
-  std::stringstream names(list);
-  std::string name;
-  while (std::getline(names, name, ',')) {
-    const auto permission = native_protocol::permission_from_wire_name(name);
-    if (!permission) usage_error("unknown permission " + name);
-    ticket.add_permissions(static_cast<session_ticket::TicketPermission>(static_cast<int>(*permission) + 1));
+std::vector<native_protocol::PermissionName> permissions(const std::string& list) {
+  std::vector<native_protocol::PermissionName> names;
+  std::stringstream texts(list);
+  std::string text;
+  while (std::getline(texts, text, ',')) {
+    const auto permission = native_protocol::permission_from_wire_name(text);
+    if (!permission) usage_error("unknown permission " + text);
+    names.push_back(*permission);
   }
+  return names;
 }
 
 session_ticket::SessionTicket build_ticket(const Options& options, const std::string& session_id) {
-  session_ticket::SessionTicket ticket;
-  ticket.set_session_id(uuid_bytes(session_id, "session-id"));
-  ticket.mutable_requester()->set_device_id(uuid_bytes(options.required("requester-device"), "requester-device"));
-  ticket.mutable_requester()->set_identity_key_fingerprint_sha256(
-      thirty_two_bytes(options, "requester-fingerprint", false));
-  ticket.mutable_target()->set_device_id(uuid_bytes(options.required("target-device"), "target-device"));
-  ticket.mutable_target()->set_identity_key_fingerprint_sha256(thirty_two_bytes(options, "target-fingerprint", false));
-  ticket.set_role(static_cast<session_ticket::TicketRole>(number(options, "role", 2)));
-  add_permissions(ticket, options.get("permissions").value_or("VIEW_SCREEN"));
-  for (const std::string& entitlement : options.entitlements) ticket.add_entitlements(entitlement);
-  ticket.set_display_id(options.get("display-id").value_or(""));
-  ticket.set_approval_mode(static_cast<session_ticket::ApprovalMode>(number(options, "approval-mode", 1)));
-  const std::uint64_t issued = number(options, "issued-at", static_cast<std::uint64_t>(std::time(nullptr)));
-  ticket.set_issued_at_unix_s(issued);
-  ticket.set_expires_at_unix_s(issued + number(options, "lifetime", 120));
-  ticket.set_nonce(thirty_two_bytes(options, "nonce", true));
-  ticket.set_protocol_major(1);
-  ticket.set_signing_key_id(options.required("key-id"));
-  ticket.set_requester_dtls_fingerprint_sha256(thirty_two_bytes(options, "requester-dtls-fingerprint", true));
-  ticket.set_target_dtls_fingerprint_sha256(thirty_two_bytes(options, "target-dtls-fingerprint", true));
-  return ticket;
+  ticket_issuer::TicketContents contents;
+  contents.session_id = uuid(session_id, "session-id");
+  contents.requester_device_id = uuid(options.required("requester-device"), "requester-device");
+  contents.requester_identity_fingerprint = thirty_two_bytes(options, "requester-fingerprint", false);
+  contents.target_device_id = uuid(options.required("target-device"), "target-device");
+  contents.target_identity_fingerprint = thirty_two_bytes(options, "target-fingerprint", false);
+  contents.role = static_cast<session_ticket::TicketRole>(number(options, "role", 2));
+  contents.permissions = permissions(options.get("permissions").value_or("VIEW_SCREEN"));
+  contents.entitlements = options.entitlements;
+  contents.display_id = options.get("display-id").value_or("");
+  contents.approval_mode = static_cast<session_ticket::ApprovalMode>(number(options, "approval-mode", 1));
+  contents.issued_at_s = number(options, "issued-at", whole_seconds(ticket_issuer::unix_milliseconds_now()));
+  contents.lifetime_s = number(options, "lifetime", 120);
+  contents.nonce = thirty_two_bytes(options, "nonce", true);
+  contents.signing_key_id = options.required("key-id");
+  contents.requester_dtls_fingerprint = thirty_two_bytes(options, "requester-dtls-fingerprint", true);
+  contents.target_dtls_fingerprint = thirty_two_bytes(options, "target-dtls-fingerprint", true);
+  return ticket_issuer::build_session_ticket(contents);
+}
+
+// Mints one ticket from the command line and prints it.
+int mint(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  const std::string session_id = options.get("session-id").value_or(new_session_id());
+  const session_ticket::SessionTicket ticket = build_ticket(options, session_id);
+  const SigningKey key = load_or_create_key(options.required("key-file"));
+  const nlohmann::ordered_json output =
+      ticket_issuer::minted_ticket_json(ticket_issuer::mint_ticket(ticket, key));
+  std::puts(output.dump().c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (sodium_init() < 0) return 1;
-  const Options options = parse_options(argc, argv);
-  const std::string session_id = options.get("session-id").value_or(new_session_id());
-  const session_ticket::SessionTicket ticket = build_ticket(options, session_id);
-  const SigningKey key = load_or_create_key(options.required("key-file"));
-  const nlohmann::ordered_json output = {
-      {"sessionId", session_id},
-      {"signedTicket", ticket_issuer::issue_signed_ticket(ticket, key)},
-      {"ticketKey",
-       {{"keyId", ticket.signing_key_id()},
-        {"algorithm", "Ed25519"},
-        {"publicKey", native_protocol::encode_base64url(key.public_key())},
-        {"encoding", "raw-base64url"}}},
-  };
-  std::puts(output.dump().c_str());
-  return 0;
+  try {
+    return mint(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tandomar-ticket: %s\n", error.what());
+    return 1;
+  }
 }

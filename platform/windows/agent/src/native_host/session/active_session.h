@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "input/control_rate_window.h"
 #include "input/control_translation.h"
@@ -27,7 +28,7 @@ struct ActiveSession {
   input::ControlRateWindow control_rate_window;
   native_protocol::Uuid session_id{};
   // SHA-256 of the ticket that created or last refreshed the grant.
-  Sha256Digest ticket_digest{};
+  Bytes32 ticket_digest{};
   // Canonical text of session_id; session-scoped commands must repeat it
   // byte for byte.
   std::string session_id_text;

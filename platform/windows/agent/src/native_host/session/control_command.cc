@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "common/time_units.h"
 #include "input/control_translation.h"
 #include "native_host/session/apply_input_envelope.h"
 #include "native_host/session/session_pause.h"
@@ -89,7 +90,7 @@ Result<void, CommandError> handle_control_command(SessionSlot& slot,
     (void)release_held_input(session);
     return fail(command_error_for(now_ms.error()));
   }
-  return apply_envelopes(slot, *envelopes, *now_ms / MILLISECONDS_PER_SECOND);
+  return apply_envelopes(slot, *envelopes, whole_seconds(*now_ms));
 }
 
 }  // namespace tandomar::native_host

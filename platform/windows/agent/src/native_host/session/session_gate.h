@@ -1,11 +1,11 @@
 #ifndef TANDOMAR_NATIVE_HOST_SESSION_SESSION_GATE_H_
 #define TANDOMAR_NATIVE_HOST_SESSION_SESSION_GATE_H_
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "common/byte_array.h"
 #include "common/result.h"
 #include "input/replay_window.h"
 #include "native_protocol/text_encodings.h"
@@ -16,8 +16,6 @@
 // grant, and the grant ends by stop, remote stop or expiry.
 namespace tandomar::native_host {
 
-using Sha256Digest = std::array<std::uint8_t, 32>;
-
 enum class GateState : std::uint8_t { Idle = 0, Pending = 1, Active = 2, Ended = 3 };
 
 enum class GateEndReason : std::uint8_t { Stopped = 0, RemoteStop = 1, Expired = 2, None = 255 };
@@ -26,7 +24,7 @@ struct GateRequest {
   std::string requester_name;
   native_protocol::Uuid session_id{};
   native_protocol::Uuid requester_device_id{};
-  Sha256Digest requester_identity_fingerprint{};
+  Bytes32 requester_identity_fingerprint{};
   std::uint64_t lease_expiry = 0;  // whole seconds since 1970
   std::uint32_t requested_permissions = 0;
 };
@@ -35,7 +33,7 @@ struct SessionGrant {
   std::string requester_name;
   native_protocol::Uuid session_id{};
   native_protocol::Uuid requester_device_id{};
-  Sha256Digest requester_identity_fingerprint{};
+  Bytes32 requester_identity_fingerprint{};
   std::uint64_t permission_epoch = 0;
   std::uint64_t lease_expiry = 0;  // whole seconds since 1970
   std::uint32_t granted_permissions = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/time_units.h"
 #include "input/display_enumeration.h"
 #include "native_host/session/local_consent.h"
 #include "native_host/session/session_refresh.h"
@@ -36,7 +37,7 @@ Result<SessionGate, CommandError> open_gate(const VerifiedSessionRequest& reques
   }
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
-  if (!accept_grant(gate, request.granted_permission_bits, *now_ms / MILLISECONDS_PER_SECOND)) {
+  if (!accept_grant(gate, request.granted_permission_bits, whole_seconds(*now_ms))) {
     return fail(CommandError::GrantExpiredBeforeAcceptance);
   }
   return gate;

@@ -1,5 +1,6 @@
 #include "native_host/session/session_start_command.h"
 
+#include "common/time_units.h"
 #include "native_host/session/session_start.h"
 #include "native_host/wall_clock.h"
 #include "session_ticket/session_request.h"
@@ -34,7 +35,7 @@ Result<void, CommandError> handle_session_start(HostState& state, const CommandS
   return start_session(state.session, *verified,
                        {services.desktop, services.process.threads, services.process.wall_clock,
                         services.indicator_events},
-                       *now_ms / MILLISECONDS_PER_SECOND);
+                       whole_seconds(*now_ms));
 }
 
 }  // namespace tandomar::native_host

@@ -1,4 +1,5 @@
 #include "os/win32/windows_headers.h"
+
 #include "os/win32/win32_process_services.h"
 
 namespace tandomar::os {

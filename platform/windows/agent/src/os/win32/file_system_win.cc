@@ -1,4 +1,5 @@
 #include "os/win32/windows_headers.h"
+
 #include "os/read_at_most.h"
 #include "os/win32/wide_text_win.h"
 #include "os/win32/win32_process_services.h"

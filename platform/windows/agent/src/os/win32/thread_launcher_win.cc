@@ -37,7 +37,7 @@ bool Win32ThreadLauncher::spawn_detached(const std::string& name, std::function<
   auto start = std::make_unique<ThreadStart>(ThreadStart{wide_from_wtf8(name), std::move(body)});
   const HANDLE thread = CreateThread(nullptr, 0, run_thread, start.get(), 0, nullptr);
   if (thread == nullptr) return false;
-  start.release();  // The thread owns it now.
+  (void)start.release();  // The thread owns it now.
   CloseHandle(thread);
   return true;
 }
