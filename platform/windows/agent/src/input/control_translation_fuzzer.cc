@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -90,31 +92,38 @@ void check_pointer(const native_protocol::PointerControl& pointer, std::uint8_t 
   FUZZ_CHECK(state.last_pointer_buttons == pointer.buttons);
 }
 
-void run_stream(std::string_view input, ControlState state) {
+// The lines that decode as control events, in order.
+std::vector<ControlMessage> decode_stream(std::string_view input) {
+  std::vector<ControlMessage> controls;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
-    const std::string_view line = input.substr(0, end);
+    if (std::optional<ControlMessage> control = decode_control(input.substr(0, end))) {
+      controls.push_back(std::move(*control));
+    }
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-    const std::optional<ControlMessage> control = decode_control(line);
-    if (!control) continue;
+  }
+  return controls;
+}
 
+void run_stream(const std::vector<ControlMessage>& controls, ControlState state) {
+  for (const ControlMessage& control : controls) {
     const ControlState before = state;
-    const auto envelopes = translate_control_message(state, *control, SESSION_ID, DISPLAY_ID);
+    const auto envelopes = translate_control_message(state, control, SESSION_ID, DISPLAY_ID);
     if (!envelopes) {
       FUZZ_CHECK(state == before);
       continue;
     }
     const auto [version, sequence] =
-        std::visit([](const auto& c) { return std::pair{c.v, c.seq}; }, *control);
+        std::visit([](const auto& c) { return std::pair{c.v, c.seq}; }, control);
     FUZZ_CHECK(version == CONTROL_MESSAGE_VERSION);
     FUZZ_CHECK(!before.last_message_sequence || sequence > *before.last_message_sequence);
     FUZZ_CHECK(state.last_message_sequence == sequence);
     FUZZ_CHECK(state.last_event_sequence == before.last_event_sequence + envelopes->size());
     check_envelopes(*envelopes, before.last_event_sequence + 1);
-    if (const auto* pointer = std::get_if<native_protocol::PointerControl>(&*control)) {
+    if (const auto* pointer = std::get_if<native_protocol::PointerControl>(&control)) {
       check_pointer(*pointer, before.last_pointer_buttons, *envelopes, state);
     }
-    if (std::holds_alternative<native_protocol::ReleaseAllControl>(*control)) {
+    if (std::holds_alternative<native_protocol::ReleaseAllControl>(control)) {
       FUZZ_CHECK(envelopes->empty() && state.last_pointer_buttons == 0);
     }
   }
@@ -123,10 +132,11 @@ void run_stream(std::string_view input, ControlState state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  run_stream(input, ControlState{});
+  const std::vector<ControlMessage> controls =
+      decode_stream(std::string_view(reinterpret_cast<const char*>(data), size));
+  run_stream(controls, ControlState{});
   ControlState nearly_spent;
   nearly_spent.last_event_sequence = std::numeric_limits<std::uint64_t>::max() - 2;
-  run_stream(input, nearly_spent);
+  run_stream(controls, nearly_spent);
   return 0;
 }

@@ -87,14 +87,15 @@ int check_tree(const JsonValue& value) {
 
 // The strict reader accepts exactly the well-formed documents nested less
 // than MAX_JSON_NESTING deep, except those that name a member twice.
-void check_strict_reading(std::string_view payload) {
+// Returns whether it accepted the payload.
+bool check_strict_reading(std::string_view payload) {
   const fuzzing::JsonGrammarVerdict grammar = fuzzing::check_json_grammar(payload);
   const auto document = native_protocol::read_strict_json(payload);
   const bool shallow = grammar.deepest_nesting < native_protocol::MAX_JSON_NESTING;
   if (document) {
     FUZZ_CHECK(grammar.well_formed && shallow);
     FUZZ_CHECK(check_tree(*document) == grammar.deepest_nesting);
-    return;
+    return true;
   }
   switch (document.error()) {
     case native_protocol::JsonReadError::ForbiddenByte:
@@ -109,6 +110,7 @@ void check_strict_reading(std::string_view payload) {
   }
   FUZZ_CHECK(!(grammar.well_formed && shallow) ||
              document.error() == native_protocol::JsonReadError::DuplicateMember);
+  return false;
 }
 
 // Two frames back to back, then a clean end: the same event twice, then
@@ -154,10 +156,8 @@ void check_padding_to_the_limit(std::string_view payload, bool decodes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
-  check_strict_reading(payload);
-
+  const bool reads_as_json = check_strict_reading(payload);
   const auto message = native_protocol::decode_incoming_message(payload);
-  const bool reads_as_json = native_protocol::read_strict_json(payload).ok();
   FUZZ_CHECK(message.ok() ? reads_as_json
                           : reads_as_json == (message.error() == native_protocol::DecodeError::Schema));
 
