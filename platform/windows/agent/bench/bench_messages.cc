@@ -32,17 +32,16 @@ std::string command_payload(std::string_view agent_challenge, std::uint64_t requ
   char request_id[33];
   std::snprintf(request_id, sizeof request_id, "be0c%028llx",
                 static_cast<unsigned long long>(request_number));
-  return R"({"v":1,"type":"command","requestId":)" + quoted(request_id) +
-         R"(,"agentChallenge":)" + quoted(agent_challenge) + R"(,"command":)" +
-         std::string(command) + "}";
+  return R"({"v":1,"type":"command","requestId":)" + quoted(request_id) + R"(,"agentChallenge":)" +
+         quoted(agent_challenge) + R"(,"command":)" + std::string(command) + "}";
 }
 
 std::string status_command() { return R"({"type":"status"})"; }
 
 std::string pointer_control_command(std::uint32_t sequence, bool left_half) {
   return R"({"type":"control","sessionId":)" + quoted(testing::SESSION_ID) +
-         R"(,"control":{"type":"pointer","v":1,"seq":)" + std::to_string(sequence) +
-         R"(,"x":)" + (left_half ? "0.25" : "0.75") + R"(,"y":0.5,"buttons":0}})";
+         R"(,"control":{"type":"pointer","v":1,"seq":)" + std::to_string(sequence) + R"(,"x":)" +
+         (left_half ? "0.25" : "0.75") + R"(,"y":0.5,"buttons":0}})";
 }
 
 std::string session_stop_command() {

@@ -74,11 +74,12 @@ void micro_rows(Table& table, const std::optional<MicroFigures>& micro) {
   const char* missing = "not measured";
   const std::optional<double> control = figure("BM_ControlPath");
   table.row("Control path in-process: pointer command, decode to framed reply",
-            control ? format("%.2f µs", *control) : missing, format("< %.0f µs", CONTROL_PATH_GOAL_US),
+            control ? format("%.2f µs", *control) : missing,
+            format("< %.0f µs", CONTROL_PATH_GOAL_US),
             control ? verdict(*control < CONTROL_PATH_GOAL_US) : missing);
   const std::optional<double> decode = figure("BM_FrameAndDecodePointerControl");
-  table.row("Frame read and strict decode of that command", decode ? format("%.2f µs", *decode) : missing,
-            "—", "—");
+  table.row("Frame read and strict decode of that command",
+            decode ? format("%.2f µs", *decode) : missing, "—", "—");
   const std::optional<double> status = figure("BM_StatusCommand");
   table.row("Status command in-process, decode to framed reply",
             status ? format("%.2f µs", *status) : missing, "—", "—");
@@ -87,18 +88,19 @@ void micro_rows(Table& table, const std::optional<MicroFigures>& micro) {
   if (verify && bare) {
     const Comparison c{*verify, *bare, *verify / *bare};
     table.row("Session-start verification / bare Ed25519 check", versus(c, "µs"),
-              format("≤ %.1f×", VERIFICATION_RATIO_GOAL), verdict(c.ratio <= VERIFICATION_RATIO_GOAL));
+              format("≤ %.1f×", VERIFICATION_RATIO_GOAL),
+              verdict(c.ratio <= VERIFICATION_RATIO_GOAL));
   } else {
     table.row("Session-start verification / bare Ed25519 check", missing, "≤ 1.2×", missing);
   }
 }
 
 void round_trip_rows(Table& table, const char* name, const RoundTripFigures& figures) {
-  const std::string failed =
-      figures.completed ? "" : " (a run failed)";
-  const std::string wrong = figures.failed_replies == 0
-                                ? ""
-                                : " (" + std::to_string(figures.failed_replies) + " failed replies)";
+  const std::string failed = figures.completed ? "" : " (a run failed)";
+  const std::string wrong =
+      figures.failed_replies == 0
+          ? ""
+          : " (" + std::to_string(figures.failed_replies) + " failed replies)";
   table.row(std::string(name) + " round trip, median: host / echo",
             versus(figures.median_us, "µs") + failed + wrong,
             format("≤ %.0f×", ROUND_TRIP_RATIO_GOAL),
@@ -150,11 +152,12 @@ void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
   micro_rows(table, micro);
   round_trip_rows(table, "Status", process.status);
   round_trip_rows(table, "Control", process.control);
-  table.row("Start-up to first reply: host / echo",
-            versus(process.start_up_ms, "ms") + (process.start_up_completed ? "" : " (a start failed)"),
-            format("≤ %.2f×", START_UP_RATIO_GOAL),
-            process.start_up_completed ? verdict(process.start_up_ms.ratio <= START_UP_RATIO_GOAL)
-                                       : "failed");
+  table.row(
+      "Start-up to first reply: host / echo",
+      versus(process.start_up_ms, "ms") + (process.start_up_completed ? "" : " (a start failed)"),
+      format("≤ %.2f×", START_UP_RATIO_GOAL),
+      process.start_up_completed ? verdict(process.start_up_ms.ratio <= START_UP_RATIO_GOAL)
+                                 : "failed");
   memory_row(table, "Peak resident memory, host, status runs", process.status.host_peak_kib);
   memory_row(table, "Peak resident memory, desktop-doubles host, session runs",
              process.control.host_peak_kib);

@@ -64,9 +64,11 @@ class CountingCommand {
 class RunningConnection {
  public:
   explicit RunningConnection(bool with_session)
-      : state_{std::nullopt, testing::valid_host_config(),
+      : state_{std::nullopt,
+               testing::valid_host_config(),
                *native_host::validate_host_config(testing::valid_host_config()),
-               std::string(testing::CALLER_ORIGIN), {}} {
+               std::string(testing::CALLER_ORIGIN),
+               {}} {
     fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
     if (with_session) {
       state_.session.emplace(testing::make_active_session(desktop_, testing::TICKET_NOW_S + 3600));

@@ -4,8 +4,8 @@
 // DIR holds tandomar-native-host, tandomar-native-host-desktop-doubles,
 // tandomar-echo-host and tandomar-handoff-echo-host; FILE is
 // tandomar-microbench's JSON output. Runs of the host and of the echo hosts
-// alternate, so that a busy moment on the machine falls on all of them. Exits with status 1 when a run failed, whatever
-// the figures.
+// alternate, so that a busy moment on the machine falls on all of them. Exits with status 1 when a
+// run failed, whatever the figures.
 
 #include <sodium.h>
 
@@ -69,7 +69,8 @@ double median(std::vector<double> values) {
 double percentile_us(std::vector<std::int64_t> nanoseconds, double fraction) {
   if (nanoseconds.empty()) return 0;
   std::sort(nanoseconds.begin(), nanoseconds.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(nanoseconds.size() - 1));
+  const auto index =
+      static_cast<std::size_t>(fraction * static_cast<double>(nanoseconds.size() - 1));
   return static_cast<double>(nanoseconds[index]) / 1000.0;
 }
 
@@ -132,9 +133,12 @@ int run(const Options& options) {
   const HostFolder folder;
   const auto program = [&](Peer peer, const std::string& host_program) {
     switch (peer) {
-      case Peer::Host: return host_program;
-      case Peer::Echo: return echo_host;
-      case Peer::HandoffEcho: break;
+      case Peer::Host:
+        return host_program;
+      case Peer::Echo:
+        return echo_host;
+      case Peer::HandoffEcho:
+        break;
     }
     return handoff_echo_host;
   };
@@ -172,7 +176,8 @@ int run(const Options& options) {
   }
 
   std::error_code ignored;
-  if (!options.windows_exe.empty() && std::filesystem::is_regular_file(options.windows_exe, ignored)) {
+  if (!options.windows_exe.empty() &&
+      std::filesystem::is_regular_file(options.windows_exe, ignored)) {
     figures.windows_exe_bytes = std::filesystem::file_size(options.windows_exe, ignored);
   }
   const std::optional<MicroFigures> micro =

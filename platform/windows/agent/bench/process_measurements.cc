@@ -61,8 +61,7 @@ bool time_round_trips(BenchChild& child, const std::vector<std::string>& frames,
     const std::int64_t received = now_ns();
     if (!reply) return false;
     run.nanoseconds.push_back(received - sent);
-    const bool expected =
-        echo ? std::string_view(frame).substr(4) == *reply : is_success(reply);
+    const bool expected = echo ? std::string_view(frame).substr(4) == *reply : is_success(reply);
     if (!expected) ++run.failed_replies;
   }
   return true;
@@ -70,7 +69,8 @@ bool time_round_trips(BenchChild& child, const std::vector<std::string>& frames,
 
 bool ask(BenchChild& host, const std::string& challenge, std::uint64_t request_number,
          const std::string& command) {
-  return host.send(browser_peer::encode_frame(command_payload(challenge, request_number, command))) &&
+  return host.send(
+             browser_peer::encode_frame(command_payload(challenge, request_number, command))) &&
          is_success(host.receive());
 }
 
@@ -111,8 +111,8 @@ HostFolder::~HostFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-RoundTripRun run_status_round_trips(const std::string& program, bool echo,
-                                    const HostFolder& folder, int rounds) {
+RoundTripRun run_status_round_trips(const std::string& program, bool echo, const HostFolder& folder,
+                                    int rounds) {
   return converse(program, echo, folder, rounds,
                   [&](BenchChild& child, const std::string& challenge, RoundTripRun& run) {
                     std::vector<std::string> frames;
@@ -126,28 +126,29 @@ RoundTripRun run_status_round_trips(const std::string& program, bool echo,
 
 RoundTripRun run_control_round_trips(const std::string& program, bool echo,
                                      const HostFolder& folder, int rounds) {
-  return converse(program, echo, folder, rounds,
-                  [&](BenchChild& child, const std::string& challenge, RoundTripRun& run) {
-                    std::uint64_t request_number = 1;
-                    std::uint32_t sequence = 1;
-                    for (int done = 0; done < rounds; done += CONTROLS_PER_SESSION) {
-                      if (!echo && !ask(child, challenge, request_number++,
-                                        testing::session_start_json(testing::current_session_start()))) {
-                        return false;
-                      }
-                      std::vector<std::string> frames;
-                      for (int i = 0; i < CONTROLS_PER_SESSION && done + i < rounds; ++i, ++sequence) {
-                        frames.push_back(browser_peer::encode_frame(
-                            command_payload(challenge, request_number++,
-                                            pointer_control_command(sequence, sequence % 2 == 0))));
-                      }
-                      if (!time_round_trips(child, frames, echo, run)) return false;
-                      if (!echo && !ask(child, challenge, request_number++, session_stop_command())) {
-                        return false;
-                      }
-                    }
-                    return true;
-                  });
+  return converse(
+      program, echo, folder, rounds,
+      [&](BenchChild& child, const std::string& challenge, RoundTripRun& run) {
+        std::uint64_t request_number = 1;
+        std::uint32_t sequence = 1;
+        for (int done = 0; done < rounds; done += CONTROLS_PER_SESSION) {
+          if (!echo && !ask(child, challenge, request_number++,
+                            testing::session_start_json(testing::current_session_start()))) {
+            return false;
+          }
+          std::vector<std::string> frames;
+          for (int i = 0; i < CONTROLS_PER_SESSION && done + i < rounds; ++i, ++sequence) {
+            frames.push_back(browser_peer::encode_frame(
+                command_payload(challenge, request_number++,
+                                pointer_control_command(sequence, sequence % 2 == 0))));
+          }
+          if (!time_round_trips(child, frames, echo, run)) return false;
+          if (!echo && !ask(child, challenge, request_number++, session_stop_command())) {
+            return false;
+          }
+        }
+        return true;
+      });
 }
 
 std::optional<std::int64_t> time_start_up(const std::string& program, bool echo,

@@ -35,8 +35,8 @@ struct RoundTripRun {
 
 // `rounds` status commands after the handshake, one at a time; with
 // `echo`, the same frames sent to the echo host instead.
-RoundTripRun run_status_round_trips(const std::string& program, bool echo,
-                                    const HostFolder& folder, int rounds);
+RoundTripRun run_status_round_trips(const std::string& program, bool echo, const HostFolder& folder,
+                                    int rounds);
 
 // `rounds` pointer-control commands after the handshake, one at a time, in
 // sessions of at most CONTROLS_PER_SESSION (started with a fresh ticket

@@ -19,8 +19,9 @@ void BM_VerifySessionRequest(benchmark::State& state) {
   const native_host::ValidatedHostConfig device =
       *native_host::validate_host_config(testing::valid_host_config());
   for (auto _ : state) {
-    auto verified = session_ticket::verify_session_request(
-        request, device.target_device_id, device.target_identity_fingerprint, testing::TICKET_NOW_MS);
+    auto verified = session_ticket::verify_session_request(request, device.target_device_id,
+                                                           device.target_identity_fingerprint,
+                                                           testing::TICKET_NOW_MS);
     if (!verified) {
       state.SkipWithError("the request did not verify");
       break;
@@ -32,8 +33,8 @@ BENCHMARK(BM_VerifySessionRequest);
 
 void BM_BareSignatureCheck(benchmark::State& state) {
   const native_protocol::SessionStartCommand request = testing::valid_session_start_request();
-  const auto bytes = *native_protocol::decode_base64url(request.signed_ticket,
-                                                        session_ticket::MAX_TICKET_BYTES);
+  const auto bytes =
+      *native_protocol::decode_base64url(request.signed_ticket, session_ticket::MAX_TICKET_BYTES);
   const auto signed_ticket = *session_ticket::decode_signed_session_ticket(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
       session_ticket::MAX_TICKET_BYTES);

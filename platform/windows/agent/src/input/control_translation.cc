@@ -29,14 +29,14 @@ std::optional<Translation> translate(const PointerControl& pointer, std::uint8_t
                                      std::string_view display_id) {
   if (!is_pointer_fraction(pointer.x) || !is_pointer_fraction(pointer.y)) return std::nullopt;
   if (pointer.buttons > MAX_POINTER_BUTTONS) return std::nullopt;
-  Translation translation{{PointerMove{std::string(display_id), PointerMode::Absolute, pointer.x,
-                                       pointer.y}},
-                          pointer.buttons};
+  Translation translation{
+      {PointerMove{std::string(display_id), PointerMode::Absolute, pointer.x, pointer.y}},
+      pointer.buttons};
   const unsigned changed = static_cast<unsigned>(pointer.buttons ^ last_buttons);
   for (int bit = 0; bit < POINTER_BUTTON_COUNT; ++bit) {
     if ((changed & (1u << bit)) == 0) continue;
-    translation.events.push_back(PointerButton{static_cast<std::uint8_t>(bit + 1),
-                                               (pointer.buttons & (1u << bit)) != 0});
+    translation.events.push_back(
+        PointerButton{static_cast<std::uint8_t>(bit + 1), (pointer.buttons & (1u << bit)) != 0});
   }
   return translation;
 }
@@ -76,15 +76,20 @@ std::optional<Translation> translate(const StopControl&, std::uint8_t last_butto
 Result<std::vector<InputEnvelope>, ControlRejected> translate_control_message(
     ControlState& state, const native_protocol::ControlMessage& message,
     const native_protocol::Uuid& session_id, std::string_view display_id) {
-  const auto [version, sequence] =
-      std::visit([](const auto& control) { return std::pair{control.v, control.seq}; }, message);
+  const auto [version, sequence] = std::visit(
+      [](const auto& control) {
+        return std::pair{control.v, control.seq};
+      },
+      message);
   if (version != CONTROL_MESSAGE_VERSION) return fail(ControlRejected{});
   // An equal sequence is a replay.
   if (state.last_message_sequence && sequence <= *state.last_message_sequence) {
     return fail(ControlRejected{});
   }
   std::optional<Translation> translation = std::visit(
-      [&](const auto& control) { return translate(control, state.last_pointer_buttons, display_id); },
+      [&](const auto& control) {
+        return translate(control, state.last_pointer_buttons, display_id);
+      },
       message);
   if (!translation) return fail(ControlRejected{});
   // No event sequence is ever used twice: a counter that would wrap

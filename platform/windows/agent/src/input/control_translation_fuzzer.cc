@@ -38,12 +38,14 @@ constexpr std::uint32_t bit(PermissionName permission) {
   return std::uint32_t{1} << static_cast<unsigned>(permission);
 }
 constexpr std::uint32_t VIEW = bit(PermissionName::ViewScreen);
-constexpr std::uint32_t CONTROL = VIEW | bit(PermissionName::SendPointer) | bit(PermissionName::SendKeyboard);
+constexpr std::uint32_t CONTROL =
+    VIEW | bit(PermissionName::SendPointer) | bit(PermissionName::SendKeyboard);
 
 std::optional<ControlMessage> decode_control(std::string_view line) {
   const std::string message =
       R"({"type":"command","v":1,"requestId":"r","agentChallenge":"a","command":)"
-      R"({"type":"control","sessionId":"s","control":)" + std::string(line) + "}}";
+      R"({"type":"control","sessionId":"s","control":)" +
+      std::string(line) + "}}";
   const auto decoded = native_protocol::decode_incoming_message(message);
   if (!decoded) return std::nullopt;
   const auto* command = std::get_if<native_protocol::CommandMessage>(&*decoded);
@@ -113,8 +115,11 @@ void run_stream(const std::vector<ControlMessage>& controls, ControlState state)
       FUZZ_CHECK(state == before);
       continue;
     }
-    const auto [version, sequence] =
-        std::visit([](const auto& c) { return std::pair{c.v, c.seq}; }, control);
+    const auto [version, sequence] = std::visit(
+        [](const auto& c) {
+          return std::pair{c.v, c.seq};
+        },
+        control);
     FUZZ_CHECK(version == CONTROL_MESSAGE_VERSION);
     FUZZ_CHECK(!before.last_message_sequence || sequence > *before.last_message_sequence);
     FUZZ_CHECK(state.last_message_sequence == sequence);

@@ -191,7 +191,8 @@ Result<void, AdapterError> InputAdapter::send_key(std::uint8_t virtual_key,
 Result<void, AdapterError> InputAdapter::send_button(std::uint8_t number, bool pressed) {
   const ButtonRecord& record = BUTTONS[number - 1];
   return send_held(held_buttons_, number, pressed, [&] {
-    return layer_.send_mouse(0, 0, record.mouse_data, pressed ? record.down_flags : record.up_flags);
+    return layer_.send_mouse(0, 0, record.mouse_data,
+                             pressed ? record.down_flags : record.up_flags);
   });
 }
 

@@ -16,8 +16,7 @@ bool is_granted(std::uint32_t granted, PermissionName permission) {
 }
 
 bool is_reason_code(std::string_view reason) {
-  return reason.size() <= MAX_INPUT_REASON_BYTES &&
-         std::ranges::all_of(reason, [](char c) {
+  return reason.size() <= MAX_INPUT_REASON_BYTES && std::ranges::all_of(reason, [](char c) {
            const auto byte = static_cast<unsigned char>(c);
            return byte >= 0x21 && byte <= 0x7E;
          });
@@ -51,10 +50,9 @@ bool is_allowed(const Stop& stop, std::uint32_t) { return is_reason_code(stop.re
 
 }  // namespace
 
-Result<void, EnvelopeRejected> validate_input_envelope(const InputEnvelope& envelope,
-                                                       const native_protocol::Uuid& grant_session_id,
-                                                       std::uint64_t permission_epoch,
-                                                       std::uint32_t granted_permissions) {
+Result<void, EnvelopeRejected> validate_input_envelope(
+    const InputEnvelope& envelope, const native_protocol::Uuid& grant_session_id,
+    std::uint64_t permission_epoch, std::uint32_t granted_permissions) {
   if (envelope.session_binding != grant_session_id || envelope.event_sequence == 0 ||
       envelope.permission_epoch != permission_epoch) {
     return fail(EnvelopeRejected{});

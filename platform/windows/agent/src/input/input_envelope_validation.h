@@ -31,10 +31,9 @@ struct EnvelopeRejected {
 // - PauseInput, Stop: reason empty, or at most 64 bytes of 0x21..0x7E.
 // `granted_permissions` has one bit per permission name, SEND_POINTER at
 // bit 2 and SEND_KEYBOARD at bit 3.
-Result<void, EnvelopeRejected> validate_input_envelope(const InputEnvelope& envelope,
-                                                       const native_protocol::Uuid& grant_session_id,
-                                                       std::uint64_t permission_epoch,
-                                                       std::uint32_t granted_permissions);
+Result<void, EnvelopeRejected> validate_input_envelope(
+    const InputEnvelope& envelope, const native_protocol::Uuid& grant_session_id,
+    std::uint64_t permission_epoch, std::uint32_t granted_permissions);
 
 }  // namespace tandomar::input
 

@@ -30,7 +30,8 @@ struct SharedQueue {
 template <typename T>
 class Sender {
  public:
-  explicit Sender(std::shared_ptr<channel_detail::SharedQueue<T>> queue) : queue_(std::move(queue)) {
+  explicit Sender(std::shared_ptr<channel_detail::SharedQueue<T>> queue)
+      : queue_(std::move(queue)) {
     std::lock_guard lock(queue_->mutex);
     ++queue_->senders;
   }
@@ -86,9 +87,8 @@ class Receiver {
   // gone and nothing is left to read.
   std::pair<ReceiveStatus, std::optional<T>> receive_for(std::chrono::milliseconds timeout) {
     std::unique_lock lock(queue_->mutex);
-    const bool ready = queue_->arrived.wait_for(lock, timeout, [this] {
-      return !queue_->items.empty() || queue_->senders == 0;
-    });
+    const bool ready = queue_->arrived.wait_for(
+        lock, timeout, [this] { return !queue_->items.empty() || queue_->senders == 0; });
     if (!queue_->items.empty()) return {ReceiveStatus::Received, pop_locked()};
     return {ready ? ReceiveStatus::Disconnected : ReceiveStatus::TimedOut, std::nullopt};
   }

@@ -24,15 +24,14 @@ bool is_extension_id(std::string_view id) {
 }  // namespace
 
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,
-                                                                  os::FileSystem& files) {
+                                                                 os::FileSystem& files) {
   const std::optional<std::string> local_app_data = local_app_data_folder(environment, files);
   if (!local_app_data) return fail(fatal(FatalErrorKind::LocalAppDataUnavailable));
   const std::string path = join_below(files, *local_app_data, HOST_CONFIG_RELATIVE_PATH);
 
   const Result<os::FileMetadata, os::OsError> metadata = files.metadata(path);
   if (!metadata) return fail(fatal_os_error(metadata.error()));
-  if (!metadata->is_regular_file || metadata->size == 0 ||
-      metadata->size > MAX_HOST_CONFIG_BYTES) {
+  if (!metadata->is_regular_file || metadata->size == 0 || metadata->size > MAX_HOST_CONFIG_BYTES) {
     return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
   }
 
@@ -59,7 +58,8 @@ Result<ValidatedHostConfig, FatalError> validate_host_config(
 
   const auto& ids = config.allowed_extension_ids;
   if (ids.empty() || ids.size() > MAX_ALLOWED_EXTENSIONS ||
-      !std::all_of(ids.begin(), ids.end(), [](const std::string& id) { return is_extension_id(id); })) {
+      !std::all_of(ids.begin(), ids.end(),
+                   [](const std::string& id) { return is_extension_id(id); })) {
     return invalid();
   }
   if (!native_protocol::is_valid_display_name(config.device_name)) return invalid();
@@ -72,8 +72,8 @@ Result<ValidatedHostConfig, FatalError> validate_host_config(
       native_protocol::decode_base64url(config.target_identity_fingerprint, FINGERPRINT_BYTES);
   const std::optional<Bytes32> fingerprint =
       decoded ? to_byte_array<FINGERPRINT_BYTES>(*decoded) : std::nullopt;
-  if (!fingerprint ||
-      std::all_of(fingerprint->begin(), fingerprint->end(), [](std::uint8_t b) { return b == 0; })) {
+  if (!fingerprint || std::all_of(fingerprint->begin(), fingerprint->end(),
+                                  [](std::uint8_t b) { return b == 0; })) {
     return invalid();
   }
 

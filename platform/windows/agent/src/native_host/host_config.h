@@ -25,7 +25,7 @@ struct ValidatedHostConfig {
 };
 
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,
-                                                                  os::FileSystem& files);
+                                                                 os::FileSystem& files);
 
 Result<ValidatedHostConfig, FatalError> validate_host_config(
     const native_protocol::HostConfig& config);

@@ -22,7 +22,8 @@ namespace {
 using namespace tandomar;
 
 bool is_extension_id(const std::string& id) {
-  return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) { return c >= 'a' && c <= 'p'; });
+  return id.size() == 32 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= 'a' && c <= 'p'; });
 }
 
 // A decoded configuration came from an object of exactly its four members.
@@ -45,10 +46,12 @@ void check_validated(const native_protocol::HostConfig& config,
     FUZZ_CHECK(!native_host::is_allowed_caller_origin(config, origin.substr(0, origin.size() - 1)));
   }
   FUZZ_CHECK(native_protocol::is_valid_display_name(config.device_name));
-  FUZZ_CHECK(native_protocol::format_uuid_text(validated.target_device_id) == config.target_device_id);
+  FUZZ_CHECK(native_protocol::format_uuid_text(validated.target_device_id) ==
+             config.target_device_id);
   const auto& fingerprint = validated.target_identity_fingerprint;
   FUZZ_CHECK(native_protocol::encode_base64url(fingerprint) == config.target_identity_fingerprint);
-  FUZZ_CHECK(std::any_of(fingerprint.begin(), fingerprint.end(), [](std::uint8_t b) { return b != 0; }));
+  FUZZ_CHECK(
+      std::any_of(fingerprint.begin(), fingerprint.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace tandomar::native_host {
 
 using RelativePath = std::array<std::string_view, 3>;
 
-inline constexpr RelativePath HOST_CONFIG_RELATIVE_PATH = {
-    "Tandomar Dedarud", "native-host", "native-host-config.json"};
+inline constexpr RelativePath HOST_CONFIG_RELATIVE_PATH = {"Tandomar Dedarud", "native-host",
+                                                           "native-host-config.json"};
 inline constexpr RelativePath SESSION_NOTIFICATION_RELATIVE_PATH = {
     "Tandomar Dedarud", "native-host", "vscode-session-notification.json"};
 

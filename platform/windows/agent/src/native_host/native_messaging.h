@@ -18,8 +18,8 @@ namespace tandomar::native_host {
 
 inline constexpr std::uint32_t MAX_NATIVE_MESSAGE_BYTES = 32768;
 
-struct EndOfInput {};      // input ended exactly at a frame boundary
-struct ReaderFailure {};   // a read error, a bad frame or a bad message
+struct EndOfInput {};     // input ended exactly at a frame boundary
+struct ReaderFailure {};  // a read error, a bad frame or a bad message
 
 using ReaderEvent = std::variant<native_protocol::IncomingMessage, EndOfInput, ReaderFailure>;
 

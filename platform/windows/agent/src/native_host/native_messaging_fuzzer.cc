@@ -158,8 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
   const bool reads_as_json = check_strict_reading(payload);
   const auto message = native_protocol::decode_incoming_message(payload);
-  FUZZ_CHECK(message.ok() ? reads_as_json
-                          : reads_as_json == (message.error() == native_protocol::DecodeError::Schema));
+  FUZZ_CHECK(message.ok()
+                 ? reads_as_json
+                 : reads_as_json == (message.error() == native_protocol::DecodeError::Schema));
 
   // Frames are tested only within the frame limit and not empty.
   if (payload.empty() || payload.size() > MAX_NATIVE_MESSAGE_BYTES) return 0;

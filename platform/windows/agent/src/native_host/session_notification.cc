@@ -11,11 +11,9 @@
 namespace tandomar::native_host {
 namespace {
 
-bool is_valid_note(const native_protocol::SessionNotificationCommand& note,
-                   std::uint64_t now_ms) {
+bool is_valid_note(const native_protocol::SessionNotificationCommand& note, std::uint64_t now_ms) {
   return native_protocol::parse_uuid_text(note.session_id).has_value() &&
-         native_protocol::is_valid_display_name(note.requester_name) &&
-         now_ms < note.expires_at &&
+         native_protocol::is_valid_display_name(note.requester_name) && now_ms < note.expires_at &&
          note.expires_at <= saturating_add(now_ms, MAX_NOTIFICATION_AHEAD_MS);
 }
 
@@ -45,8 +43,7 @@ Result<void, CommandError> write_session_notification(
 
   const std::optional<std::string> local_app_data = local_app_data_folder(environment, files);
   if (!local_app_data) return fail(CommandError::NotificationLocalAppDataUnavailable);
-  const std::string path =
-      join_below(files, *local_app_data, SESSION_NOTIFICATION_RELATIVE_PATH);
+  const std::string path = join_below(files, *local_app_data, SESSION_NOTIFICATION_RELATIVE_PATH);
   const std::optional<std::string> folder = parent_folder(files, path);
   if (!folder) return fail(CommandError::NotificationPathInvalid);
   if (!files.create_directories(*folder)) {

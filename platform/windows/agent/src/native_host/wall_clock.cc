@@ -33,10 +33,9 @@ Result<std::uint64_t, ClockError> unix_milliseconds_from_file_time(std::int64_t 
   const std::int64_t ticks = file_time - UNIX_EPOCH_AS_FILE_TIME;
   // A 64-bit file time ends in the year 30828, far inside the millisecond
   // bound; the bound is still checked in one place for every source.
-  return unix_milliseconds(
-      static_cast<std::uint64_t>(ticks / FILE_TIME_TICKS_PER_SECOND),
-      static_cast<std::uint32_t>(ticks % FILE_TIME_TICKS_PER_SECOND *
-                                 NANOSECONDS_PER_FILE_TIME_TICK));
+  return unix_milliseconds(static_cast<std::uint64_t>(ticks / FILE_TIME_TICKS_PER_SECOND),
+                           static_cast<std::uint32_t>(ticks % FILE_TIME_TICKS_PER_SECOND *
+                                                      NANOSECONDS_PER_FILE_TIME_TICK));
 }
 
 Result<std::uint64_t, ClockError> read_wall_clock(os::WallClock& clock) {

@@ -72,9 +72,9 @@ bool number_text_overflows(std::string_view text) {
   std::int64_t position = 0;
   for (std::size_t i = 0; i < mantissa.size(); ++i) {
     if (mantissa[i] == '.' || mantissa[i] == '0') continue;
-    position = i < integer_digits ? static_cast<std::int64_t>(integer_digits - i) - 1
-                                  : static_cast<std::int64_t>(integer_digits) -
-                                        static_cast<std::int64_t>(i);
+    position = i < integer_digits
+                   ? static_cast<std::int64_t>(integer_digits - i) - 1
+                   : static_cast<std::int64_t>(integer_digits) - static_cast<std::int64_t>(i);
     break;
   }
   return position + exponent >= 0;

@@ -149,23 +149,40 @@ class ControlWriter {
 };
 
 Result<std::string, EncodeError> control_text(const PointerControl& c) {
-  return ControlWriter("pointer").integer("v", c.v).integer("seq", c.seq).real("x", c.x)
-      .real("y", c.y).integer("buttons", c.buttons).finish();
+  return ControlWriter("pointer")
+      .integer("v", c.v)
+      .integer("seq", c.seq)
+      .real("x", c.x)
+      .real("y", c.y)
+      .integer("buttons", c.buttons)
+      .finish();
 }
 
 Result<std::string, EncodeError> control_text(const ScrollControl& c) {
-  return ControlWriter("scroll").integer("v", c.v).integer("seq", c.seq)
-      .integer("horizontal", c.horizontal).integer("vertical", c.vertical).finish();
+  return ControlWriter("scroll")
+      .integer("v", c.v)
+      .integer("seq", c.seq)
+      .integer("horizontal", c.horizontal)
+      .integer("vertical", c.vertical)
+      .finish();
 }
 
 Result<std::string, EncodeError> control_text(const KeyTransitionControl& c) {
-  return ControlWriter("key-transition").integer("v", c.v).integer("seq", c.seq)
-      .text("code", c.code).boolean("down", c.down).integer("modifiers", c.modifiers).finish();
+  return ControlWriter("key-transition")
+      .integer("v", c.v)
+      .integer("seq", c.seq)
+      .text("code", c.code)
+      .boolean("down", c.down)
+      .integer("modifiers", c.modifiers)
+      .finish();
 }
 
 Result<std::string, EncodeError> control_text(const PauseInputControl& c) {
-  return ControlWriter("pause-input").integer("v", c.v).integer("seq", c.seq)
-      .boolean("paused", c.paused).finish();
+  return ControlWriter("pause-input")
+      .integer("v", c.v)
+      .integer("seq", c.seq)
+      .boolean("paused", c.paused)
+      .finish();
 }
 
 Result<std::string, EncodeError> control_text(const ReleaseAllControl& c) {

@@ -130,9 +130,8 @@ void check_replies(const CommandMessage& command) {
       !native_host::check_command_freshness(command, ready)) {
     return;
   }
-  check_reply(NativeResponse{command.request_id,
-                             std::string(native_host::command_error_text(
-                                 CommandError::RequestIdInvalidOrReplayed))},
+  check_reply(NativeResponse{command.request_id, std::string(native_host::command_error_text(
+                                                     CommandError::RequestIdInvalidOrReplayed))},
               command.request_id);
   check_refused_reply(command.request_id);
   if (!native_host::is_hex_token(command.request_id)) return;
@@ -151,7 +150,8 @@ void check_control_encoding(const ControlMessage& control) {
   FUZZ_CHECK(text.ok());
   const std::string message =
       R"({"type":"command","v":1,"requestId":"r","agentChallenge":"a","command":)"
-      R"({"type":"control","sessionId":"s","control":)" + *text + "}}";
+      R"({"type":"control","sessionId":"s","control":)" +
+      *text + "}}";
   const auto decoded = decode_incoming_message(message);
   const auto* pointer = std::get_if<PointerControl>(&control);
   if (pointer != nullptr && !(std::isfinite(pointer->x) && std::isfinite(pointer->y))) {

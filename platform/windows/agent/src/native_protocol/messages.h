@@ -58,7 +58,7 @@ struct StopControl {
 };
 
 using ControlMessage = std::variant<PointerControl, ScrollControl, KeyTransitionControl,
-                                   PauseInputControl, ReleaseAllControl, StopControl>;
+                                    PauseInputControl, ReleaseAllControl, StopControl>;
 
 // ---- Commands, carried by the "command" message -------------------------
 
@@ -101,10 +101,9 @@ struct SessionNotificationCommand {
 };
 
 // The variant order is the order in which commands are routed.
-using NativeCommand =
-    std::variant<StatusCommand, DiagnosticsCommand, PauseCommand, StopCommand,
-                 SessionStartCommand, ControlCommand, SessionPauseCommand, SessionStopCommand,
-                 SessionNotificationCommand>;
+using NativeCommand = std::variant<StatusCommand, DiagnosticsCommand, PauseCommand, StopCommand,
+                                   SessionStartCommand, ControlCommand, SessionPauseCommand,
+                                   SessionStopCommand, SessionNotificationCommand>;
 
 // ---- Incoming messages: the top-level value of every frame --------------
 

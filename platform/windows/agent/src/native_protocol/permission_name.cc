@@ -6,10 +6,10 @@ namespace tandomar::native_protocol {
 namespace {
 
 constexpr std::array<std::string_view, PERMISSION_NAME_COUNT> WIRE_NAMES = {
-    "VIEW_SCREEN",     "RECEIVE_AUDIO",  "SEND_POINTER",           "SEND_KEYBOARD",
-    "SEND_TOUCH",      "SEND_PEN",       "SEND_GAMEPAD",           "READ_CLIPBOARD",
-    "WRITE_CLIPBOARD", "SEND_FILE",      "RECEIVE_FILE",           "CREATE_VIRTUAL_DISPLAY",
-    "SWITCH_MONITOR",  "REQUEST_REBOOT", "LOCAL_RECORDING",        "REVERSE_SHARE",
+    "VIEW_SCREEN",     "RECEIVE_AUDIO",  "SEND_POINTER",    "SEND_KEYBOARD",
+    "SEND_TOUCH",      "SEND_PEN",       "SEND_GAMEPAD",    "READ_CLIPBOARD",
+    "WRITE_CLIPBOARD", "SEND_FILE",      "RECEIVE_FILE",    "CREATE_VIRTUAL_DISPLAY",
+    "SWITCH_MONITOR",  "REQUEST_REBOOT", "LOCAL_RECORDING", "REVERSE_SHARE",
 };
 
 }  // namespace

@@ -83,14 +83,14 @@ class StrictTreeBuilder {
   bool null() { return add_value(JsonValue{nullptr}); }
   bool boolean(bool value) { return add_value(JsonValue{value}); }
   bool number_integer(json::number_integer_t value) {
-    return add_value(JsonValue{JsonNumber{JsonNumber::Kind::Negative, 0,
-                                          static_cast<std::int64_t>(value),
-                                          integer_text(static_cast<std::int64_t>(value))}});
+    return add_value(
+        JsonValue{JsonNumber{JsonNumber::Kind::Negative, 0, static_cast<std::int64_t>(value),
+                             integer_text(static_cast<std::int64_t>(value))}});
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    return add_value(JsonValue{JsonNumber{JsonNumber::Kind::Unsigned,
-                                          static_cast<std::uint64_t>(value), 0,
-                                          integer_text(static_cast<std::uint64_t>(value))}});
+    return add_value(
+        JsonValue{JsonNumber{JsonNumber::Kind::Unsigned, static_cast<std::uint64_t>(value), 0,
+                             integer_text(static_cast<std::uint64_t>(value))}});
   }
   bool number_float(json::number_float_t, const json::string_t& text) {
     return add_value(JsonValue{JsonNumber{JsonNumber::Kind::Other, 0, 0, text}});

@@ -26,8 +26,7 @@ std::string format_uuid_text(const Uuid& uuid);
 // Unpadded base64url (RFC 4648 section 5) whose unused trailing bits are
 // zero. Fails without reading further once more than `limit` bytes would
 // come out.
-std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text,
-                                                          std::size_t limit);
+std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text, std::size_t limit);
 std::string encode_base64url(std::span<const std::uint8_t> bytes);
 
 // Two lowercase hexadecimal digits per byte, high nibble first.

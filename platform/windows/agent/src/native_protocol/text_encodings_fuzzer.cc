@@ -25,7 +25,8 @@ using namespace tandomar::native_protocol;
 // The limit only refuses texts of more bytes than it allows.
 void check_base64url_text(std::string_view text, std::size_t limit) {
   const std::optional<std::vector<std::uint8_t>> limited = decode_base64url(text, limit);
-  const std::optional<std::vector<std::uint8_t>> bytes = decode_base64url(text, std::numeric_limits<std::size_t>::max());
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      decode_base64url(text, std::numeric_limits<std::size_t>::max());
   if (!bytes) {
     FUZZ_CHECK(!limited);
     return;

@@ -23,8 +23,9 @@ constexpr std::size_t PUBLIC_KEY_BYTES = 32;
 Result<Uuid, Rejection> check_request_fields(const native_protocol::SessionStartCommand& request,
                                              std::uint64_t now_ms) {
   const bool valid =
-      native_protocol::is_valid_display_name(request.requester_name) && !request.permissions.empty() &&
-      request.permissions.size() <= MAX_REQUESTED_PERMISSIONS && now_ms < request.lease_expires_at &&
+      native_protocol::is_valid_display_name(request.requester_name) &&
+      !request.permissions.empty() && request.permissions.size() <= MAX_REQUESTED_PERMISSIONS &&
+      now_ms < request.lease_expires_at &&
       request.lease_expires_at <= saturating_add(now_ms, MAX_LEASE_AHEAD_MS) &&
       request.ticket_key.algorithm == "Ed25519" && request.ticket_key.encoding == "raw-base64url" &&
       is_printable_token(request.ticket_key.key_id);
@@ -54,7 +55,8 @@ Result<DecodedTicket, Rejection> decode_ticket(std::string_view signed_ticket_te
   // decoding then have to agree with it.
   const DeviceBinding& requester = ticket->requester();
   const std::optional<Uuid> device_id = to_byte_array<16>(requester.device_id());
-  const std::optional<Bytes32> fingerprint = to_byte_array<32>(requester.identity_key_fingerprint_sha256());
+  const std::optional<Bytes32> fingerprint =
+      to_byte_array<32>(requester.identity_key_fingerprint_sha256());
   if (!ticket->has_requester() || !device_id || !fingerprint) return fail(Rejection::TicketInvalid);
   return DecodedTicket{std::move(*signed_ticket), *device_id, *fingerprint};
 }
@@ -74,13 +76,15 @@ Result<void, Rejection> check_permissions(const std::vector<PermissionName>& req
                                           const SessionTicket& ticket) {
   std::vector<PermissionName> granted;
   for (const int value : ticket.permissions()) {
-    if (value < 1 || value > native_protocol::PERMISSION_NAME_COUNT) return fail(Rejection::TicketInvalid);
+    if (value < 1 || value > native_protocol::PERMISSION_NAME_COUNT)
+      return fail(Rejection::TicketInvalid);
     granted.push_back(static_cast<PermissionName>(value - 1));
   }
   const auto has = [&](PermissionName permission) {
     return std::find(requested.begin(), requested.end(), permission) != requested.end();
   };
-  if (requested != granted || !has(PermissionName::ViewScreen) || has(PermissionName::SendGamepad)) {
+  if (requested != granted || !has(PermissionName::ViewScreen) ||
+      has(PermissionName::SendGamepad)) {
     return fail(Rejection::PermissionsMismatch);
   }
   return {};
@@ -108,7 +112,8 @@ Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
   Result<VerifiedTicket, TicketError> verified =
       verify_ticket_signature(decoded->signed_ticket, request.ticket_key.key_id, *key, expected);
   if (!verified) return fail(Rejection::TicketInvalid);
-  if (Result<void, Rejection> matched = check_permissions(request.permissions, verified->ticket); !matched) {
+  if (Result<void, Rejection> matched = check_permissions(request.permissions, verified->ticket);
+      !matched) {
     return fail(matched.error());
   }
 

@@ -48,7 +48,8 @@ void check_canonical_decoding(std::string_view bytes, Decode decode, Encode enco
 // The signature covers every byte: one flipped bit, or the key of someone
 // else, and the same request is refused.
 void check_signature_binds(const native_protocol::SessionStartCommand& request) {
-  auto signed_bytes = native_protocol::decode_base64url(request.signed_ticket, 2 * MAX_TICKET_BYTES);
+  auto signed_bytes =
+      native_protocol::decode_base64url(request.signed_ticket, 2 * MAX_TICKET_BYTES);
   FUZZ_CHECK(signed_bytes && !signed_bytes->empty());
   native_protocol::SessionStartCommand tampered = request;
   signed_bytes->back() ^= 0x01;  // the signature is written last
@@ -69,11 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const google::protobuf::LogSilencer quiet_protobuf;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   check_canonical_decoding<session_ticket::SessionTicket>(
-      bytes, session_ticket::decode_session_ticket,
-      [](const session_ticket::SessionTicket& t) { return session_ticket::encode_session_ticket(t); });
+      bytes, session_ticket::decode_session_ticket, [](const session_ticket::SessionTicket& t) {
+        return session_ticket::encode_session_ticket(t);
+      });
   check_canonical_decoding<session_ticket::SignedSessionTicket>(
       bytes, session_ticket::decode_signed_session_ticket,
-      [](const session_ticket::SignedSessionTicket& t) { return session_ticket::encode_signed_session_ticket(t); });
+      [](const session_ticket::SignedSessionTicket& t) {
+        return session_ticket::encode_signed_session_ticket(t);
+      });
 
   const native_protocol::SessionStartCommand request = fuzzing::signed_request(bytes);
   const auto verified = fuzzing::verify_on_fuzz_device(request);

@@ -54,7 +54,8 @@ std::string serialise_known_fields(const Message& message) {
 template <typename Message>
 Result<Message, TicketDecodeError> decode_canonical(std::string_view input, std::size_t limit,
                                                     std::string_view name) {
-  if (input.size() > limit) return fail(TicketDecodeError{TicketDecodeReason::InputOverLimit, name});
+  if (input.size() > limit)
+    return fail(TicketDecodeError{TicketDecodeReason::InputOverLimit, name});
   Message message;
   if (!message.ParseFromArray(input.data(), static_cast<int>(input.size()))) {
     return fail(TicketDecodeError{TicketDecodeReason::Malformed, name});

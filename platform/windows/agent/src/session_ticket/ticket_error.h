@@ -25,7 +25,13 @@ enum class TicketErrorKind : std::uint8_t {
   Mismatch,
 };
 
-enum class PermissionErrorReason : std::uint8_t { None, UnknownValue, Unspecified, Duplicate, NotAscending };
+enum class PermissionErrorReason : std::uint8_t {
+  None,
+  UnknownValue,
+  Unspecified,
+  Duplicate,
+  NotAscending
+};
 
 // Why a ticket was refused. It never leaves the host; the caller only ever
 // learns that the ticket is invalid.

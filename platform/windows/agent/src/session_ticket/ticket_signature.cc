@@ -33,30 +33,33 @@ bool signature_verifies(std::string_view signature, std::string_view ticket, con
   message.reserve(TICKET_SIGNATURE_DOMAIN.size() + ticket.size());
   message.append(TICKET_SIGNATURE_DOMAIN);
   message.append(ticket);
-  return crypto_sign_verify_detached(unsigned_bytes(signature), unsigned_bytes(message), message.size(),
-                                     key.data()) == 0;
+  return crypto_sign_verify_detached(unsigned_bytes(signature), unsigned_bytes(message),
+                                     message.size(), key.data()) == 0;
 }
 
 }  // namespace
 
-Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionTicket& signed_ticket,
-                                                            std::string_view key_id,
-                                                            const Bytes32& public_key,
-                                                            const TicketExpectations& expected) {
+Result<VerifiedTicket, TicketError> verify_ticket_signature(
+    const SignedSessionTicket& signed_ticket, std::string_view key_id, const Bytes32& public_key,
+    const TicketExpectations& expected) {
   if (encode_signed_session_ticket(signed_ticket).size() > MAX_TICKET_BYTES) {
     return fail(error(TicketErrorKind::SizeLimit, "signed ticket"));
   }
   const std::string& ticket_bytes = signed_ticket.ticket();
-  if (ticket_bytes.size() > MAX_TICKET_BYTES) return fail(error(TicketErrorKind::SizeLimit, "ticket payload"));
+  if (ticket_bytes.size() > MAX_TICKET_BYTES)
+    return fail(error(TicketErrorKind::SizeLimit, "ticket payload"));
   // Decoded again here rather than trusted from the caller: what is
   // verified below must be what these bytes say. The decoder refuses any
   // bytes that are not the canonical encoding of what they hold, so no
   // second comparison is needed.
-  Result<SessionTicket, TicketDecodeError> decoded = decode_session_ticket(ticket_bytes, MAX_TICKET_BYTES);
+  Result<SessionTicket, TicketDecodeError> decoded =
+      decode_session_ticket(ticket_bytes, MAX_TICKET_BYTES);
   if (!decoded) return fail(error(TicketErrorKind::DecodeError, decoded.error().message));
   // Byte for byte: no case folding, no trimming. Neither side is secret.
-  if (decoded->signing_key_id() != key_id) return fail(error(TicketErrorKind::KeyIdentifierMismatch));
-  if (!is_printable_token(key_id)) return fail(error(TicketErrorKind::InvalidKeyMaterial, "key ID"));
+  if (decoded->signing_key_id() != key_id)
+    return fail(error(TicketErrorKind::KeyIdentifierMismatch));
+  if (!is_printable_token(key_id))
+    return fail(error(TicketErrorKind::InvalidKeyMaterial, "key ID"));
   // A key that is no curve point is reported before anything about the
   // signature. libsodium's check fails for every such key, so the key is
   // decoded on its own only once the signature has failed, to tell the two
@@ -75,7 +78,8 @@ Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionT
     return fail(key_or(error(TicketErrorKind::SignatureInvalid)));
   }
   VerifiedTicket verified{std::move(*decoded), 0, {}};
-  crypto_hash_sha256(verified.ticket_digest.data(), unsigned_bytes(ticket_bytes), ticket_bytes.size());
+  crypto_hash_sha256(verified.ticket_digest.data(), unsigned_bytes(ticket_bytes),
+                     ticket_bytes.size());
   Result<std::uint32_t, TicketError> bits = validate_session_ticket(verified.ticket, expected);
   if (!bits) return fail(bits.error());
   verified.permission_bits = *bits;

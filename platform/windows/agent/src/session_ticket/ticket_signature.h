@@ -15,7 +15,8 @@ namespace tandomar::session_ticket {
 // Prefixed to the ticket bytes before signing, so that a signature over a
 // ticket can never be taken for a signature over anything else. The zero
 // byte is part of it.
-inline constexpr std::string_view TICKET_SIGNATURE_DOMAIN{"tandomar-connect/session-ticket/v1\0", 35};
+inline constexpr std::string_view TICKET_SIGNATURE_DOMAIN{"tandomar-connect/session-ticket/v1\0",
+                                                          35};
 
 struct VerifiedTicket {
   SessionTicket ticket;
@@ -27,10 +28,9 @@ struct VerifiedTicket {
 // verifies the Ed25519 signature over the domain-prefixed ticket bytes with
 // the strict rules (canonical S, no small-order R or key), then validates
 // every field against `expected`.
-Result<VerifiedTicket, TicketError> verify_ticket_signature(const SignedSessionTicket& signed_ticket,
-                                                            std::string_view key_id,
-                                                            const Bytes32& public_key,
-                                                            const TicketExpectations& expected);
+Result<VerifiedTicket, TicketError> verify_ticket_signature(
+    const SignedSessionTicket& signed_ticket, std::string_view key_id, const Bytes32& public_key,
+    const TicketExpectations& expected);
 
 }  // namespace tandomar::session_ticket
 

@@ -23,8 +23,9 @@ bool all_zero(std::string_view bytes) {
 
 template <std::size_t N>
 bool equals(std::string_view bytes, const ByteArray<N>& expected) {
-  return bytes.size() == N && std::equal(expected.begin(), expected.end(), bytes.begin(),
-                                         [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+  return bytes.size() == N &&
+         std::equal(expected.begin(), expected.end(), bytes.begin(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
 }
 
 // A random or identifying value: exactly `length` bytes, not all zero.
@@ -35,7 +36,8 @@ Check check_random_bytes(std::string_view bytes, std::size_t length, std::string
 }
 
 Check check_session_id(const SessionTicket& ticket, const TicketExpectations& expected) {
-  if (Check checked = check_random_bytes(ticket.session_id(), 16, "session_id"); !checked) return checked;
+  if (Check checked = check_random_bytes(ticket.session_id(), 16, "session_id"); !checked)
+    return checked;
   if (!equals(ticket.session_id(), expected.session_id)) {
     return fail(error(TicketErrorKind::Mismatch, "session_id"));
   }
@@ -83,7 +85,8 @@ Check check_bindings(const SessionTicket& ticket, const TicketExpectations& expe
 }
 
 Check check_enumerations(const SessionTicket& ticket, const TicketExpectations& expected) {
-  if (ticket.role() < 1 || ticket.role() > 3) return fail(error(TicketErrorKind::InvalidValue, "role"));
+  if (ticket.role() < 1 || ticket.role() > 3)
+    return fail(error(TicketErrorKind::InvalidValue, "role"));
   if (ticket.approval_mode() < 1 || ticket.approval_mode() > 2) {
     return fail(error(TicketErrorKind::InvalidValue, "approval_mode"));
   }
@@ -130,7 +133,8 @@ Check check_entitlements(const SessionTicket& ticket) {
   }
   const std::string* previous = nullptr;
   for (const std::string& entitlement : ticket.entitlements()) {
-    if (!is_printable_token(entitlement)) return fail(error(TicketErrorKind::InvalidValue, "entitlement"));
+    if (!is_printable_token(entitlement))
+      return fail(error(TicketErrorKind::InvalidValue, "entitlement"));
     // std::string compares bytewise, a prefix first.
     if (previous != nullptr && !(*previous < entitlement)) {
       return fail(error(TicketErrorKind::InvalidValue, "entitlement order"));
@@ -148,7 +152,8 @@ Result<std::uint32_t, TicketError> permission_bits(const SessionTicket& ticket) 
   std::uint32_t bits = 0;
   int previous = 0;
   for (const int value : ticket.permissions()) {
-    if (value < 0 || value > MAX_PERMISSION_VALUE) return fail(permission_error(PermissionErrorReason::UnknownValue));
+    if (value < 0 || value > MAX_PERMISSION_VALUE)
+      return fail(permission_error(PermissionErrorReason::UnknownValue));
     if (value == 0) return fail(permission_error(PermissionErrorReason::Unspecified));
     const std::uint32_t bit = std::uint32_t{1} << (value - 1);
     if ((bits & bit) != 0) return fail(permission_error(PermissionErrorReason::Duplicate));

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     }
     for (const std::filesystem::path& file : corpus_files(argv[i])) {
       std::ifstream stream(file, std::ios::binary);
-      const std::string input((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+      const std::string input((std::istreambuf_iterator<char>(stream)),
+                              std::istreambuf_iterator<char>());
       if (!stream.good() && !stream.eof()) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return 1;

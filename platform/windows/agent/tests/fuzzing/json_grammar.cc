@@ -77,13 +77,20 @@ class GrammarReader {
 
   bool read_value(int depth) {
     switch (peek()) {
-      case '{': return read_container(depth, '}', true);
-      case '[': return read_container(depth, ']', false);
-      case '"': return read_string();
-      case 't': return take_word("true");
-      case 'f': return take_word("false");
-      case 'n': return take_word("null");
-      default: return read_number();
+      case '{':
+        return read_container(depth, '}', true);
+      case '[':
+        return read_container(depth, ']', false);
+      case '"':
+        return read_string();
+      case 't':
+        return take_word("true");
+      case 'f':
+        return take_word("false");
+      case 'n':
+        return take_word("null");
+      default:
+        return read_number();
     }
   }
 

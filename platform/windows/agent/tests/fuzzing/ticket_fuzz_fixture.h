@@ -26,8 +26,8 @@ const Bytes32& fuzz_device_fingerprint();
 native_protocol::SessionStartCommand signed_request(std::string_view ticket_bytes);
 
 // verify_session_request for the test device at FUZZ_NOW_MS.
-Result<session_ticket::VerifiedSessionRequest, session_ticket::SessionRequestRejection> verify_on_fuzz_device(
-    const native_protocol::SessionStartCommand& request);
+Result<session_ticket::VerifiedSessionRequest, session_ticket::SessionRequestRejection>
+verify_on_fuzz_device(const native_protocol::SessionStartCommand& request);
 
 }  // namespace tandomar::fuzzing
 

@@ -39,9 +39,9 @@ std::vector<std::pair<std::string, SessionTicket>> seed_tickets() {
   add("view", {VIEW_SCREEN}, unchanged);
   add("control", {VIEW_SCREEN, SEND_POINTER, SEND_KEYBOARD}, unchanged);
   add("all_but_gamepad",
-      {VIEW_SCREEN, RECEIVE_AUDIO, SEND_POINTER, SEND_KEYBOARD, SEND_TOUCH, SEND_PEN, READ_CLIPBOARD,
-       WRITE_CLIPBOARD, SEND_FILE, RECEIVE_FILE, CREATE_VIRTUAL_DISPLAY, SWITCH_MONITOR, REQUEST_REBOOT,
-       LOCAL_RECORDING, REVERSE_SHARE},
+      {VIEW_SCREEN, RECEIVE_AUDIO, SEND_POINTER, SEND_KEYBOARD, SEND_TOUCH, SEND_PEN,
+       READ_CLIPBOARD, WRITE_CLIPBOARD, SEND_FILE, RECEIVE_FILE, CREATE_VIRTUAL_DISPLAY,
+       SWITCH_MONITOR, REQUEST_REBOOT, LOCAL_RECORDING, REVERSE_SHARE},
       unchanged);
   add("longest_life_about_to_expire", {VIEW_SCREEN, SEND_POINTER}, [&](SessionTicket& t) {
     t.set_issued_at_unix_s(now_s - 119);
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     }
     const bool written = target == "session_ticket_fuzzer"
                              ? write_file(folder + "/signed_" + name + ".bin", bytes)
-                             : write_file(folder + "/signed_" + name + ".json", testing::session_start_json(request));
+                             : write_file(folder + "/signed_" + name + ".json",
+                                          testing::session_start_json(request));
     if (!written) {
       std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
       return 1;

@@ -27,8 +27,9 @@ bool all_zero(std::string_view bytes) {
 
 template <std::size_t N>
 bool same_bytes(std::string_view bytes, const std::array<std::uint8_t, N>& expected) {
-  return bytes.size() == N && std::equal(bytes.begin(), bytes.end(), expected.begin(),
-                                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  return bytes.size() == N &&
+         std::equal(bytes.begin(), bytes.end(), expected.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 const unsigned char* unsigned_bytes(std::string_view bytes) {
@@ -50,14 +51,16 @@ void check_request_fields(const native_protocol::SessionStartCommand& request,
   FUZZ_CHECK(verified.session_id_text == request.session_id);
   FUZZ_CHECK(native_protocol::format_uuid_text(verified.session_id) == request.session_id);
   FUZZ_CHECK(verified.permissions == request.permissions);
-  FUZZ_CHECK(request.ticket_key.algorithm == "Ed25519" && request.ticket_key.encoding == "raw-base64url");
+  FUZZ_CHECK(request.ticket_key.algorithm == "Ed25519" &&
+             request.ticket_key.encoding == "raw-base64url");
 }
 
 // The ticket bytes inside the request: canonical, signed under the domain
 // prefix by the request's key, and hashed into the digest.
 std::string check_signed_bytes(const native_protocol::SessionStartCommand& request,
                                const session_ticket::VerifiedSessionRequest& verified) {
-  const auto outer = native_protocol::decode_base64url(request.signed_ticket, session_ticket::MAX_TICKET_BYTES);
+  const auto outer =
+      native_protocol::decode_base64url(request.signed_ticket, session_ticket::MAX_TICKET_BYTES);
   FUZZ_CHECK(outer);
   const std::string outer_bytes(outer->begin(), outer->end());
   session_ticket::SignedSessionTicket signed_ticket;
@@ -67,10 +70,12 @@ std::string check_signed_bytes(const native_protocol::SessionStartCommand& reque
   const auto key = native_protocol::decode_base64url(request.ticket_key.public_key, 32);
   FUZZ_CHECK(key && key->size() == 32);
   const std::string& ticket_bytes = signed_ticket.ticket();
-  const std::string signed_message = std::string(session_ticket::TICKET_SIGNATURE_DOMAIN) + ticket_bytes;
+  const std::string signed_message =
+      std::string(session_ticket::TICKET_SIGNATURE_DOMAIN) + ticket_bytes;
   FUZZ_CHECK(signed_ticket.signature().size() == crypto_sign_BYTES);
-  FUZZ_CHECK(crypto_sign_verify_detached(unsigned_bytes(signed_ticket.signature()), unsigned_bytes(signed_message),
-                                         signed_message.size(), key->data()) == 0);
+  FUZZ_CHECK(crypto_sign_verify_detached(unsigned_bytes(signed_ticket.signature()),
+                                         unsigned_bytes(signed_message), signed_message.size(),
+                                         key->data()) == 0);
 
   Bytes32 digest{};
   crypto_hash_sha256(digest.data(), unsigned_bytes(ticket_bytes), ticket_bytes.size());
@@ -78,16 +83,20 @@ std::string check_signed_bytes(const native_protocol::SessionStartCommand& reque
   return ticket_bytes;
 }
 
-void check_bindings(const SessionTicket& ticket, const session_ticket::VerifiedSessionRequest& verified) {
+void check_bindings(const SessionTicket& ticket,
+                    const session_ticket::VerifiedSessionRequest& verified) {
   FUZZ_CHECK(ticket.has_requester() && ticket.has_target());
   const auto& requester = ticket.requester();
   FUZZ_CHECK(same_bytes(requester.device_id(), verified.requester_device_id));
-  FUZZ_CHECK(same_bytes(requester.identity_key_fingerprint_sha256(), verified.requester_identity_fingerprint));
-  FUZZ_CHECK(!all_zero(requester.device_id()) && !all_zero(requester.identity_key_fingerprint_sha256()));
+  FUZZ_CHECK(same_bytes(requester.identity_key_fingerprint_sha256(),
+                        verified.requester_identity_fingerprint));
+  FUZZ_CHECK(!all_zero(requester.device_id()) &&
+             !all_zero(requester.identity_key_fingerprint_sha256()));
   FUZZ_CHECK(verified.requester_identity_fingerprint_text ==
              native_protocol::encode_hex_lower(verified.requester_identity_fingerprint));
   FUZZ_CHECK(same_bytes(ticket.target().device_id(), fuzz_device_id()));
-  FUZZ_CHECK(same_bytes(ticket.target().identity_key_fingerprint_sha256(), fuzz_device_fingerprint()));
+  FUZZ_CHECK(
+      same_bytes(ticket.target().identity_key_fingerprint_sha256(), fuzz_device_fingerprint()));
   FUZZ_CHECK(requester.device_id() != ticket.target().device_id());
 }
 
@@ -99,7 +108,8 @@ void check_lifetime(const SessionTicket& ticket) {
   FUZZ_CHECK(now_s < expires && issued <= now_s + session_ticket::TICKET_CLOCK_SKEW_S);
 }
 
-void check_opaque_fields(const SessionTicket& ticket, const session_ticket::VerifiedSessionRequest& verified) {
+void check_opaque_fields(const SessionTicket& ticket,
+                         const session_ticket::VerifiedSessionRequest& verified) {
   for (const std::string* bytes : {&ticket.nonce(), &ticket.requester_dtls_fingerprint_sha256(),
                                    &ticket.target_dtls_fingerprint_sha256()}) {
     FUZZ_CHECK(bytes->size() == 32 && !all_zero(*bytes));
@@ -117,7 +127,8 @@ void check_opaque_fields(const SessionTicket& ticket, const session_ticket::Veri
 
 // Strictly ascending values 1..16 whose bits are the grant, with the
 // screen and without gamepads.
-void check_permissions(const SessionTicket& ticket, const session_ticket::VerifiedSessionRequest& verified) {
+void check_permissions(const SessionTicket& ticket,
+                       const session_ticket::VerifiedSessionRequest& verified) {
   std::uint32_t bits = 0;
   int previous = 0;
   for (const int value : ticket.permissions()) {
@@ -125,9 +136,12 @@ void check_permissions(const SessionTicket& ticket, const session_ticket::Verifi
     bits |= std::uint32_t{1} << (value - 1);
     previous = value;
   }
-  FUZZ_CHECK(bits == verified.granted_permission_bits && bits == verified.requested_permission_bits);
-  FUZZ_CHECK((bits & 1u << static_cast<unsigned>(native_protocol::PermissionName::ViewScreen)) != 0);
-  FUZZ_CHECK((bits & 1u << static_cast<unsigned>(native_protocol::PermissionName::SendGamepad)) == 0);
+  FUZZ_CHECK(bits == verified.granted_permission_bits &&
+             bits == verified.requested_permission_bits);
+  FUZZ_CHECK((bits & 1u << static_cast<unsigned>(native_protocol::PermissionName::ViewScreen)) !=
+             0);
+  FUZZ_CHECK((bits & 1u << static_cast<unsigned>(native_protocol::PermissionName::SendGamepad)) ==
+             0);
 }
 
 }  // namespace
@@ -140,7 +154,8 @@ void check_verified_request(const native_protocol::SessionStartCommand& request,
   FUZZ_CHECK(ticket.ParseFromString(ticket_bytes));
   FUZZ_CHECK(session_ticket::encode_session_ticket(ticket) == ticket_bytes);
   FUZZ_CHECK(same_bytes(ticket.session_id(), verified.session_id));
-  FUZZ_CHECK(ticket.signing_key_id() == request.ticket_key.key_id && is_token(ticket.signing_key_id()));
+  FUZZ_CHECK(ticket.signing_key_id() == request.ticket_key.key_id &&
+             is_token(ticket.signing_key_id()));
   check_bindings(ticket, verified);
   check_lifetime(ticket);
   check_opaque_fields(ticket, verified);

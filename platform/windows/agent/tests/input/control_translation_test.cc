@@ -40,9 +40,7 @@ PauseInputControl pause_input(std::uint32_t seq, bool paused) { return {1, seq, 
 ReleaseAllControl release_all(std::uint32_t seq) { return {1, seq}; }
 StopControl stop(std::uint32_t seq) { return {1, seq}; }
 
-PointerMove move(float x = 0.5f, float y = 0.5f) {
-  return {DISPLAY, PointerMode::Absolute, x, y};
-}
+PointerMove move(float x = 0.5f, float y = 0.5f) { return {DISPLAY, PointerMode::Absolute, x, y}; }
 
 // Translates for SESSION and DISPLAY; a rejection must leave `state` as it
 // was, whatever made it.
@@ -72,9 +70,11 @@ TEST(ControlTranslationTest, PointerButtonsChangeInBitOrderAfterTheMove) {
       {5, 5, {move()}},
       {0, 5, {move(), PointerButton{1, true}, PointerButton{3, true}}},
       {5, 0, {move(), PointerButton{1, false}, PointerButton{3, false}}},
-      {0b00011, 0b10110,
+      {0b00011,
+       0b10110,
        {move(), PointerButton{1, false}, PointerButton{3, true}, PointerButton{5, true}}},
-      {0, 31,
+      {0,
+       31,
        {move(), PointerButton{1, true}, PointerButton{2, true}, PointerButton{3, true},
         PointerButton{4, true}, PointerButton{5, true}}},
   };
@@ -99,7 +99,8 @@ TEST(ControlTranslationTest, EachKindMakesItsEvents) {
       {"scroll: vertical first in the event", scroll(1, -7, 3), {Scroll{3, -7}}},
       {"key with Shift", key(1, "KeyA", true, 8), {Key{0x04, 0x02, true}}},
       {"every modifier", key(1, "F12", false, 15), {Key{0x45, 0x0F, false}}},
-      {"right Shift down takes the right-hand bit", key(1, "ShiftRight", true, 8),
+      {"right Shift down takes the right-hand bit",
+       key(1, "ShiftRight", true, 8),
        {Key{0xE5, 0x20, true}}},
       {"right Shift up", key(1, "ShiftRight", false, 0), {Key{0xE5, 0x00, false}}},
       {"pause", pause_input(1, true), {PauseInput{"peer_requested", true}}},
@@ -150,8 +151,8 @@ TEST(ControlTranslationTest, ValuesOutOfRangeAreRejected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    ControlState state{.last_message_sequence = 4, .last_event_sequence = 10,
-                       .last_pointer_buttons = 1};
+    ControlState state{
+        .last_message_sequence = 4, .last_event_sequence = 10, .last_pointer_buttons = 1};
     const Translated translated = translate(state, c.message);
     EXPECT_EQ(translated.ok(), c.accepted);
     if (translated) {
@@ -166,8 +167,8 @@ TEST(ControlTranslationTest, MessageSequencesMustRise) {
     bool accepted;
   } steps[] = {
       {0, true},  // the first message may carry any sequence, 0 included
-      {0, false}, {1, true}, {1, false}, {7, true}, {3, false}, {MAX32, true}, {MAX32, false},
-      {0, false},
+      {0, false}, {1, true},     {1, false},     {7, true},
+      {3, false}, {MAX32, true}, {MAX32, false}, {0, false},
   };
   ControlState state;
   for (const auto& step : steps) {
@@ -199,7 +200,8 @@ TEST(ControlTranslationTest, EnvelopesCarryTheSessionAndConsecutiveEventSequence
 }
 
 TEST(ControlTranslationTest, TheEventCounterNeverWraps) {
-  ControlState state{.last_message_sequence = std::nullopt, .last_event_sequence = MAX64 - 1,
+  ControlState state{.last_message_sequence = std::nullopt,
+                     .last_event_sequence = MAX64 - 1,
                      .last_pointer_buttons = 0};
   EXPECT_FALSE(translate(state, pointer(1, 1))) << "two events: the second would be 0";
   const Translated last = translate(state, pointer(1, 0));

@@ -84,15 +84,9 @@ TEST(DisplayEnumerationTest, AsksWindowsInAFixedOrderPerMonitor) {
   // The monitor list, then one line per step: width, height, device name,
   // placement, rotation, scale, friendly name, refresh rate.
   const std::vector<Call> expected = {
-      Call::Monitors,
-      Call::DeviceName, Call::DisplayMode,
-      Call::DeviceName, Call::DisplayMode,
-      Call::DeviceName,
-      Call::Placement,
-      Call::Orientation,
-      Call::ScaleFactor,
-      Call::DeviceName, Call::DisplayPaths, Call::SourceName, Call::TargetName,
-      Call::DeviceName, Call::DisplayMode,
+      Call::Monitors,     Call::DeviceName, Call::DisplayMode, Call::DeviceName,  Call::DisplayMode,
+      Call::DeviceName,   Call::Placement,  Call::Orientation, Call::ScaleFactor, Call::DeviceName,
+      Call::DisplayPaths, Call::SourceName, Call::TargetName,  Call::DeviceName,  Call::DisplayMode,
   };
   EXPECT_EQ(api.calls, expected);
 }

@@ -16,12 +16,13 @@ using testing::mouse_record;
 using testing::RecordingInputInjection;
 using Records = std::vector<InjectedRecord>;
 
-constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_E = 0x45, VK_TAB = 0x09, VK_LCONTROL = 0xA2, VK_LSHIFT = 0xA0,
-                        VK_MENU = 0x12, VK_LWIN = 0x5B, VK_RCONTROL = 0xA3, VK_RSHIFT = 0xA1;
+constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_E = 0x45, VK_TAB = 0x09, VK_LCONTROL = 0xA2,
+                        VK_LSHIFT = 0xA0, VK_MENU = 0x12, VK_LWIN = 0x5B, VK_RCONTROL = 0xA3,
+                        VK_RSHIFT = 0xA1;
 constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_E = 0x08, USAGE_TAB = 0x2B,
-                       USAGE_META_RIGHT = 0xE7, USAGE_SHIFT_LEFT = 0xE1,
-                       USAGE_SHIFT_RIGHT = 0xE5, USAGE_ALT_LEFT = 0xE2, USAGE_ALT_RIGHT = 0xE6,
-                       USAGE_META_LEFT = 0xE3, USAGE_CONTROL_RIGHT = 0xE4;
+                       USAGE_META_RIGHT = 0xE7, USAGE_SHIFT_LEFT = 0xE1, USAGE_SHIFT_RIGHT = 0xE5,
+                       USAGE_ALT_LEFT = 0xE2, USAGE_ALT_RIGHT = 0xE6, USAGE_META_LEFT = 0xE3,
+                       USAGE_CONTROL_RIGHT = 0xE4;
 constexpr std::uint32_t KEY_UP = 0x2, EXTENDED = 0x1;
 constexpr std::uint32_t WHEEL = 0x0800, HWHEEL = 0x1000, MOVE_ABSOLUTE = 0x8001;
 

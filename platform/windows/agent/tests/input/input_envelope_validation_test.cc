@@ -20,8 +20,7 @@ constexpr std::uint32_t ALL_INPUT = VIEW | POINTER | KEYBOARD;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-InputEnvelope envelope(InputEvent event, std::uint64_t sequence = 7,
-                       const Uuid& binding = SESSION,
+InputEnvelope envelope(InputEvent event, std::uint64_t sequence = 7, const Uuid& binding = SESSION,
                        std::uint64_t epoch = CONTROL_PERMISSION_EPOCH) {
   return {binding, sequence, epoch, std::move(event)};
 }
@@ -55,10 +54,10 @@ TEST(InputEnvelopeValidationTest, Rows) {
       {"y just below 0", envelope(move(0.5f, -0.0001f)), ALL_INPUT, 1, false},
       {"x NaN", envelope(move(NaN, 0.5f)), ALL_INPUT, 1, false},
       {"y infinite", envelope(move(0.5f, INF)), ALL_INPUT, 1, false},
-      {"a display id of 128 bytes", envelope(move(0.5f, 0.5f, std::string(128, 'd'))), ALL_INPUT,
-       1, true},
-      {"a display id of 129 bytes", envelope(move(0.5f, 0.5f, std::string(129, 'd'))), ALL_INPUT,
-       1, false},
+      {"a display id of 128 bytes", envelope(move(0.5f, 0.5f, std::string(128, 'd'))), ALL_INPUT, 1,
+       true},
+      {"a display id of 129 bytes", envelope(move(0.5f, 0.5f, std::string(129, 'd'))), ALL_INPUT, 1,
+       false},
       {"button 1", envelope(PointerButton{1, true}), POINTER, 1, true},
       {"button 32", envelope(PointerButton{32, false}), POINTER, 1, true},
       {"button 0", envelope(PointerButton{0, true}), POINTER, 1, false},
@@ -67,8 +66,8 @@ TEST(InputEnvelopeValidationTest, Rows) {
       {"scroll 12000 and -12000", envelope(Scroll{12000, -12000}), POINTER, 1, true},
       {"vertical 12001", envelope(Scroll{12001, 0}), POINTER, 1, false},
       {"horizontal -12001", envelope(Scroll{0, -12001}), POINTER, 1, false},
-      {"vertical at the 32-bit minimum", envelope(Scroll{std::numeric_limits<std::int32_t>::min(), 0}),
-       POINTER, 1, false},
+      {"vertical at the 32-bit minimum",
+       envelope(Scroll{std::numeric_limits<std::int32_t>::min(), 0}), POINTER, 1, false},
       {"a scroll without SEND_POINTER", envelope(Scroll{1, 0}), KEYBOARD, 1, false},
       // Keys need SEND_KEYBOARD (value 8).
       {"a key with SEND_KEYBOARD alone", envelope(Key{0x04, 0xFF, true}), KEYBOARD, 1, true},

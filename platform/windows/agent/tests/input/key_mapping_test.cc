@@ -37,11 +37,11 @@ TEST(KeyMappingTest, NamedKeys) {
     std::uint8_t usage;
     std::uint8_t virtual_key;
   } cases[] = {
-      {"Enter", 0x28, 0x0D},      {"Escape", 0x29, 0x1B},    {"Backspace", 0x2A, 0x08},
-      {"Tab", 0x2B, 0x09},        {"Space", 0x2C, 0x20},     {"Home", 0x4A, 0x24},
-      {"PageUp", 0x4B, 0x21},     {"Delete", 0x4C, 0x2E},    {"End", 0x4D, 0x23},
-      {"PageDown", 0x4E, 0x22},   {"ArrowRight", 0x4F, 0x27}, {"ArrowLeft", 0x50, 0x25},
-      {"ArrowDown", 0x51, 0x28},  {"ArrowUp", 0x52, 0x26},
+      {"Enter", 0x28, 0x0D},     {"Escape", 0x29, 0x1B},     {"Backspace", 0x2A, 0x08},
+      {"Tab", 0x2B, 0x09},       {"Space", 0x2C, 0x20},      {"Home", 0x4A, 0x24},
+      {"PageUp", 0x4B, 0x21},    {"Delete", 0x4C, 0x2E},     {"End", 0x4D, 0x23},
+      {"PageDown", 0x4E, 0x22},  {"ArrowRight", 0x4F, 0x27}, {"ArrowLeft", 0x50, 0x25},
+      {"ArrowDown", 0x51, 0x28}, {"ArrowUp", 0x52, 0x26},
   };
   for (const auto& c : cases) expect_key(c.code, c.usage, c.virtual_key);
 }
@@ -59,9 +59,12 @@ TEST(KeyMappingTest, ModifierNamesAreModifierUsagesWithoutAKeyOfTheirOwn) {
 
 TEST(KeyMappingTest, NamesOutsideTheTableAreRefused) {
   const std::string refused[] = {
-      "Keya", "KEYA", "keya", "KeyAA", "Key", "Key1", "Digit", "Digit10", "Digit-", "F0", "F13",
-      "f1", "", " KeyA", "KeyA ", std::string("KeyA\0", 5), "Numpad1", "Insert", "CapsLock",
-      "Minus", "Enter\r", "shiftleft", "Shift", "OSLeft",
+      "Keya",    "KEYA",      "keya",     "KeyAA",
+      "Key",     "Key1",      "Digit",    "Digit10",
+      "Digit-",  "F0",        "F13",      "f1",
+      "",        " KeyA",     "KeyA ",    std::string("KeyA\0", 5),
+      "Numpad1", "Insert",    "CapsLock", "Minus",
+      "Enter\r", "shiftleft", "Shift",    "OSLeft",
   };
   for (const std::string& code : refused) {
     SCOPED_TRACE("\"" + code + "\"");
@@ -70,8 +73,7 @@ TEST(KeyMappingTest, NamesOutsideTheTableAreRefused) {
 }
 
 TEST(KeyMappingTest, UsagesWithoutAKey) {
-  const std::uint8_t usages[] = {0x00, 0x03, 0x2D, 0x39, 0x46, 0x49,
-                                 0x53, 0x68, 0xDF, 0xE8, 0xFF};
+  const std::uint8_t usages[] = {0x00, 0x03, 0x2D, 0x39, 0x46, 0x49, 0x53, 0x68, 0xDF, 0xE8, 0xFF};
   for (const std::uint8_t usage : usages) {
     EXPECT_EQ(key_for_usage(usage).kind, KeyKind::NoKey) << "usage " << int(usage);
   }
@@ -127,10 +129,10 @@ TEST(KeyMappingTest, ExtendedKeysAndTheirNeighbours) {
     std::uint8_t virtual_key;
     bool extended;
   } cases[] = {
-      {0x20, false}, {0x21, true},  {0x24, true},  {0x28, true},  {0x29, false}, {0x2B, false},
-      {0x2C, true},  {0x2E, true},  {0x2F, false}, {0x6E, false}, {0x6F, true},  {0x70, false},
-      {0x8F, false}, {0x90, true},  {0x91, false}, {0xA1, false}, {0xA2, false}, {0xA3, true},
-      {0xA4, false}, {0xA5, true},  {0xA6, false}, {0x12, false}, {0x5B, false}, {0x41, false},
+      {0x20, false}, {0x21, true}, {0x24, true},  {0x28, true},  {0x29, false}, {0x2B, false},
+      {0x2C, true},  {0x2E, true}, {0x2F, false}, {0x6E, false}, {0x6F, true},  {0x70, false},
+      {0x8F, false}, {0x90, true}, {0x91, false}, {0xA1, false}, {0xA2, false}, {0xA3, true},
+      {0xA4, false}, {0xA5, true}, {0xA6, false}, {0x12, false}, {0x5B, false}, {0x41, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_extended_key(c.virtual_key), c.extended) << "vk " << int(c.virtual_key);

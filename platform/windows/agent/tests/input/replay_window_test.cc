@@ -33,7 +33,11 @@ TEST(ReplayWindowTest, AcceptsEachSequenceOnceWithinTheWindow) {
       {"a gap of 128 forgets the whole window",
        {{10, true}, {9, true}, {138, true}, {137, true}, {10, false}, {11, true}, {11, false}}},
       {"a huge jump clears the window",
-       {{1, true}, {MAX64, true}, {1, false}, {MAX64, false}, {MAX64 - 127, true},
+       {{1, true},
+        {MAX64, true},
+        {1, false},
+        {MAX64, false},
+        {MAX64 - 127, true},
         {MAX64 - 128, false}}},
   };
   for (const auto& c : cases) {

@@ -29,7 +29,8 @@ class CommandDispatchTest : public ::testing::Test {
   void start_session(std::vector<PermissionName> permissions = {PermissionName::ViewScreen,
                                                                 PermissionName::SendPointer}) {
     state_.session.reset();
-    state_.session.emplace(testing::make_active_session(desktop_, LEASE_EXPIRY, std::move(permissions)));
+    state_.session.emplace(
+        testing::make_active_session(desktop_, LEASE_EXPIRY, std::move(permissions)));
   }
 
   ~CommandDispatchTest() override {
@@ -59,11 +60,12 @@ TEST_F(CommandDispatchTest, StatusWithoutSession) {
   EXPECT_EQ(run(StatusCommand{}), "");
   const Result<std::string, EncodeError> json =
       encode_outgoing_message(NativeResponse{"id", build_status(state_)});
-  EXPECT_EQ(*json,
-            R"({"v":1,"type":"response","requestId":"id","ok":true,"status":{"connected":false,)"
-            R"("paused":false,"agentVersion":"1.0.0","deviceName":"Front desk PC",)"
-            R"("activeSessionId":null,"activeSite":null,"sessionMode":null,"grantedPermissions":[],)"
-            R"("devices":[{"id":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b","name":"Front desk PC"}]}})");
+  EXPECT_EQ(
+      *json,
+      R"({"v":1,"type":"response","requestId":"id","ok":true,"status":{"connected":false,)"
+      R"("paused":false,"agentVersion":"1.0.0","deviceName":"Front desk PC",)"
+      R"("activeSessionId":null,"activeSite":null,"sessionMode":null,"grantedPermissions":[],)"
+      R"("devices":[{"id":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b","name":"Front desk PC"}]}})");
 }
 
 TEST_F(CommandDispatchTest, StatusWithSession) {
@@ -120,7 +122,8 @@ TEST_F(CommandDispatchTest, StopCommands) {
   start_session();
   std::string uppercase(testing::SESSION_ID);
   for (char& c : uppercase) c = static_cast<char>(std::toupper(c));
-  EXPECT_EQ(run(SessionStopCommand{uppercase}), "The stop request does not match the active session.");
+  EXPECT_EQ(run(SessionStopCommand{uppercase}),
+            "The stop request does not match the active session.");
   EXPECT_TRUE(state_.session);
   EXPECT_EQ(run(SessionStopCommand{std::string(testing::SESSION_ID)}), "");
   EXPECT_FALSE(state_.session);
@@ -205,7 +208,8 @@ TEST_F(CommandDispatchTest, ARejectedRequestIdDoesNotRunTheCommand) {
   const CommandMessage stop{1, "NOT-A-HEX-TOKEN", "c", StopCommand{}};
   const NativeResponse response = answer_command(stop, state_, services());
   EXPECT_EQ(response.request_id, "NOT-A-HEX-TOKEN");
-  EXPECT_EQ(std::get<std::string>(response.outcome), "The request identifier is invalid or replayed.");
+  EXPECT_EQ(std::get<std::string>(response.outcome),
+            "The request identifier is invalid or replayed.");
   EXPECT_TRUE(state_.session);
 
   const CommandMessage valid_stop{1, std::string(32, 'a'), "c", StopCommand{}};

@@ -28,8 +28,10 @@ constexpr std::uint32_t MOVE_ABSOLUTE = 0x8001, LEFT_DOWN = 0x0002, LEFT_UP = 0x
                         MIDDLE_DOWN = 0x0020, MIDDLE_UP = 0x0040, KEY_UP = 0x0002;
 constexpr std::uint16_t VK_A = 0x41, VK_LCONTROL = 0xA2;
 
-const FakeIndicatorWindows::PostedMessage SHOWN_PAUSED{SESSION_INDICATOR, os::WM_INDICATOR_SET_PAUSED, true};
-const FakeIndicatorWindows::PostedMessage SHOWN_RUNNING{SESSION_INDICATOR, os::WM_INDICATOR_SET_PAUSED, false};
+const FakeIndicatorWindows::PostedMessage SHOWN_PAUSED{SESSION_INDICATOR,
+                                                       os::WM_INDICATOR_SET_PAUSED, true};
+const FakeIndicatorWindows::PostedMessage SHOWN_RUNNING{SESSION_INDICATOR,
+                                                        os::WM_INDICATOR_SET_PAUSED, false};
 const FakeIndicatorWindows::PostedMessage CLOSED{SESSION_INDICATOR, os::WM_INDICATOR_CLOSE, false};
 
 // Control messages for a running session that may use the pointer and the
@@ -80,11 +82,12 @@ class ControlCommandTest : public ::testing::Test {
 
 TEST_F(ControlCommandTest, PointerAndKeysReachTheAdapterInOrder) {
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0b101)), "");
-  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_DOWN),
-                             mouse_record(0, 0, 0, MIDDLE_DOWN)}));
+  EXPECT_EQ(sent(),
+            (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_DOWN),
+                     mouse_record(0, 0, 0, MIDDLE_DOWN)}));
   EXPECT_EQ(send(pointer(0.0f, 1.0f, 0)), "");
-  EXPECT_EQ(sent(), (Records{mouse_record(0, 65535, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_UP),
-                             mouse_record(0, 0, 0, MIDDLE_UP)}));
+  EXPECT_EQ(sent(), (Records{mouse_record(0, 65535, 0, MOVE_ABSOLUTE),
+                             mouse_record(0, 0, 0, LEFT_UP), mouse_record(0, 0, 0, MIDDLE_UP)}));
   EXPECT_EQ(send(key("KeyA", true, 2)), "") << "Ctrl+A";
   EXPECT_EQ(send(key("KeyA", false, 0)), "");
   EXPECT_EQ(sent(), (Records{key_record(VK_LCONTROL, 0, 0), key_record(VK_A, 0, 0),
@@ -111,7 +114,8 @@ TEST_F(ControlCommandTest, SequencesOnlyGoForward) {
 // At most 240 messages pass in any second, whatever becomes of them next.
 TEST_F(ControlCommandTest, TheRateLimitCountsEveryMessageThatPassedIt) {
   for (int i = 0; i < 240; ++i) {
-    ASSERT_EQ(send(PointerControl{2, 0, 0.5f, 0.5f, 0}), "The control event is invalid, unsupported, or replayed.");
+    ASSERT_EQ(send(PointerControl{2, 0, 0.5f, 0.5f, 0}),
+              "The control event is invalid, unsupported, or replayed.");
   }
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "The native control rate limit was reached.");
   fakes_.monotonic_clock.time += std::chrono::milliseconds(999);
@@ -124,7 +128,8 @@ TEST_F(ControlCommandTest, InputWhilePausedIsRefusedAndReleasesAgain) {
   ASSERT_EQ(send(key("KeyA", true)), "");
   slot_->gate.paused = true;
   sent();
-  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "Windows rejected the input event; input was paused and released.");
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
+            "Windows rejected the input event; input was paused and released.");
   EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, KEY_UP)}));
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{SHOWN_PAUSED});
 }
@@ -148,7 +153,8 @@ TEST_F(ControlCommandTest, ReleaseAllWorksPausedOrEndedAndForgetsTheButtons) {
   ASSERT_EQ(send(ReleaseAllControl{1, 0}), "");
   sent();
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 1)), "");
-  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_DOWN)}))
+  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE),
+                             mouse_record(0, 0, 0, LEFT_DOWN)}))
       << "a fresh button-down";
 }
 
@@ -158,7 +164,8 @@ TEST_F(ControlCommandTest, AReleaseAllThatWindowsRefusesPausesTheSession) {
   ASSERT_EQ(send(key("KeyA", true)), "");
   desktop_.input.failing_sends = {desktop_.input.records.size()};
   sent();
-  EXPECT_EQ(send(ReleaseAllControl{1, 0}), "Windows rejected the input event; input was paused and released.");
+  EXPECT_EQ(send(ReleaseAllControl{1, 0}),
+            "Windows rejected the input event; input was paused and released.");
   EXPECT_TRUE(slot_->gate.paused);
   EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, KEY_UP), key_record(VK_A, 0, KEY_UP)}))
       << "refused once, then sent by the pause";
@@ -171,7 +178,8 @@ TEST_F(ControlCommandTest, AClockFailureLetsGoOfEverythingHeld) {
   ASSERT_EQ(send_as_numbered(PointerControl{1, 4, 0.5f, 0.5f, 1}), "");
   sent();
   fakes_.wall_clock.file_time = 0;
-  EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 0}), "The Windows system clock is invalid.");
+  EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 0}),
+            "The Windows system clock is invalid.");
   EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, LEFT_UP)}));
   EXPECT_FALSE(slot_->gate.paused);
 
@@ -180,7 +188,8 @@ TEST_F(ControlCommandTest, AClockFailureLetsGoOfEverythingHeld) {
             "The control event is invalid, unsupported, or replayed.")
       << "seq 5 was taken";
   EXPECT_EQ(send_as_numbered(PointerControl{1, 6, 0.5f, 0.5f, 1}), "");
-  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_DOWN)}))
+  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE),
+                             mouse_record(0, 0, 0, LEFT_DOWN)}))
       << "the next press goes out afresh";
 }
 
@@ -232,7 +241,9 @@ TEST_F(ControlCommandTest, EachOutcomeOfApplyingAnEvent) {
       EXPECT_EQ(slot_->gate.paused, c.paused_after);
     }
     const PostedMessages posted = desktop_.indicators.posted();
-    EXPECT_EQ(PostedMessages(posted.begin() + static_cast<std::ptrdiff_t>(posted_before), posted.end()), c.posted);
+    EXPECT_EQ(
+        PostedMessages(posted.begin() + static_cast<std::ptrdiff_t>(posted_before), posted.end()),
+        c.posted);
     if (c.paused_after || !c.session_left) {
       EXPECT_GT(desktop_.input.records.size(), sent_before) << "the held key went up";
     }
@@ -243,13 +254,15 @@ TEST_F(ControlCommandTest, EachOutcomeOfApplyingAnEvent) {
 // no lease to end it by, until a stop takes it out.
 TEST_F(ControlCommandTest, AnExpiredLeaseEndsTheGateButKeepsTheRecord) {
   fakes_.wall_clock.set_unix_milliseconds(LEASE_EXPIRY * 1000);
-  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "Windows rejected the input event; input was paused and released.");
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
+            "Windows rejected the input event; input was paused and released.");
   ASSERT_TRUE(slot_);
   EXPECT_EQ(slot_->gate.state, GateState::Ended);
   EXPECT_EQ(slot_->gate.end_reason, GateEndReason::Expired);
   EXPECT_FALSE(slot_->gate.grant);
   EXPECT_TRUE(slot_->gate.paused);
-  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "Windows rejected the input event; input was paused and released.");
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
+            "Windows rejected the input event; input was paused and released.");
   EXPECT_TRUE(sent().empty()) << "nothing reached Windows";
 }
 
@@ -257,8 +270,9 @@ TEST_F(ControlCommandTest, AnExpiredLeaseEndsTheGateButKeepsTheRecord) {
 // event sequences and refuses anything older.
 TEST_F(ControlCommandTest, TheReplayWindowRefusesRepeatsAndEventsTooOld) {
   const auto apply = [this](std::uint64_t sequence) {
-    const input::InputEnvelope envelope{slot_->session_id, sequence, input::CONTROL_PERMISSION_EPOCH,
-                                        input::PointerMove{"primary", input::PointerMode::Absolute, 0.5f, 0.5f}};
+    const input::InputEnvelope envelope{
+        slot_->session_id, sequence, input::CONTROL_PERMISSION_EPOCH,
+        input::PointerMove{"primary", input::PointerMode::Absolute, 0.5f, 0.5f}};
     return apply_input_envelope(*slot_, envelope, NOW_S).ok();
   };
   EXPECT_FALSE(apply(0));

@@ -27,7 +27,7 @@ TEST(HandshakeTest, CallerOriginMustMatchAnAllowedIdExactly) {
   const std::string id(testing::EXTENSION_ID);
   EXPECT_TRUE(is_allowed_caller_origin(config, "chrome-extension://" + id + "/"));
   for (const std::string& origin : std::vector<std::string>{
-           "chrome-extension://" + id,               // no final slash
+           "chrome-extension://" + id,  // no final slash
            "chrome-extension://" + id + "//",
            "CHROME-EXTENSION://" + id + "/",
            "chrome-extension://ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP/",
@@ -50,8 +50,8 @@ TEST(HandshakeTest, HexTokensAreThirtyTwoLowercaseDigits) {
 TEST(HandshakeTest, HelloAckEchoesTheHelloAndCarriesAFreshChallenge) {
   testing::FakeRandomSource random;
   random.next = 0xF0;
-  const auto ack = answer_hello(valid_hello(), testing::valid_host_config(),
-                                testing::CALLER_ORIGIN, random);
+  const auto ack =
+      answer_hello(valid_hello(), testing::valid_host_config(), testing::CALLER_ORIGIN, random);
   ASSERT_TRUE(ack);
   EXPECT_EQ(ack->request_id, REQUEST_ID);
   EXPECT_EQ(ack->extension_challenge, EXTENSION_CHALLENGE);
@@ -74,8 +74,8 @@ TEST(HandshakeTest, HelloChecksFailAsTheFreshnessError) {
     HelloMessage hello = valid_hello();
     change(hello);
     testing::FakeRandomSource random;
-    const auto ack = answer_hello(hello, testing::valid_host_config(), testing::CALLER_ORIGIN,
-                                  random);
+    const auto ack =
+        answer_hello(hello, testing::valid_host_config(), testing::CALLER_ORIGIN, random);
     ASSERT_FALSE(ack);
     EXPECT_EQ(ack.error().kind, FatalErrorKind::FreshnessHelloFailed);
   }
@@ -84,8 +84,8 @@ TEST(HandshakeTest, HelloChecksFailAsTheFreshnessError) {
 TEST(HandshakeTest, RandomFailureIsFatal) {
   testing::FakeRandomSource random;
   random.fails = true;
-  const auto ack = answer_hello(valid_hello(), testing::valid_host_config(),
-                                testing::CALLER_ORIGIN, random);
+  const auto ack =
+      answer_hello(valid_hello(), testing::valid_host_config(), testing::CALLER_ORIGIN, random);
   ASSERT_FALSE(ack);
   EXPECT_EQ(ack.error().kind, FatalErrorKind::RandomGenerationFailed);
 }
@@ -99,9 +99,10 @@ TEST(HandshakeTest, ChallengeAckMustRepeatTheHelloAndTheChallenge) {
 
   std::string other_challenge = AGENT_CHALLENGE;
   other_challenge[31] = 'd';
-  for (const ChallengeAckMessage& ack : {ChallengeAckMessage{2, REQUEST_ID, AGENT_CHALLENGE},
-                                        ChallengeAckMessage{1, std::string(32, '1'), AGENT_CHALLENGE},
-                                        ChallengeAckMessage{1, REQUEST_ID, other_challenge}}) {
+  for (const ChallengeAckMessage& ack :
+       {ChallengeAckMessage{2, REQUEST_ID, AGENT_CHALLENGE},
+        ChallengeAckMessage{1, std::string(32, '1'), AGENT_CHALLENGE},
+        ChallengeAckMessage{1, REQUEST_ID, other_challenge}}) {
     const auto refused = answer_challenge_ack(ack, state);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, FatalErrorKind::HandshakeSequenceFailed);

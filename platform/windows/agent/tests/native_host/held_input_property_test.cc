@@ -54,9 +54,9 @@ SessionStartCommand keyboard_session_request(std::uint8_t nonce) {
 
 // The first starts the session; the others refresh it.
 const std::vector<SessionStartCommand>& session_requests() {
-  static const std::vector<SessionStartCommand> requests = {
-      keyboard_session_request(0xA0), keyboard_session_request(0xA1),
-      keyboard_session_request(0xA2)};
+  static const std::vector<SessionStartCommand> requests = {keyboard_session_request(0xA0),
+                                                            keyboard_session_request(0xA1),
+                                                            keyboard_session_request(0xA2)};
   return requests;
 }
 
@@ -117,9 +117,12 @@ class InputLedger {
 
 std::string event_name(IndicatorEvent event) {
   switch (event) {
-    case IndicatorEvent::Resume: return "Resume";
-    case IndicatorEvent::Pause: return "Pause";
-    case IndicatorEvent::Stop: return "Stop";
+    case IndicatorEvent::Resume:
+      return "Resume";
+    case IndicatorEvent::Pause:
+      return "Pause";
+    case IndicatorEvent::Stop:
+      return "Stop";
   }
   return "?";
 }
@@ -141,9 +144,11 @@ class Scene {
  public:
   explicit Scene(std::uint64_t seed)
       : random_(seed),
-        state_{std::nullopt, testing::valid_host_config(),
+        state_{std::nullopt,
+               testing::valid_host_config(),
                validate_host_config(testing::valid_host_config()).value(),
-               std::string(testing::CALLER_ORIGIN), {}},
+               std::string(testing::CALLER_ORIGIN),
+               {}},
         ledger_(desktop_.input) {
     fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
   }
@@ -183,11 +188,11 @@ class Scene {
       void (Scene::*run)();
     };
     static constexpr Step WITH_SESSION[] = {
-        {6, &Scene::key},          {6, &Scene::pointer},       {1, &Scene::scroll},
-        {2, &Scene::release_all},  {2, &Scene::pause_input},   {1, &Scene::pause},
+        {6, &Scene::key},           {6, &Scene::pointer},      {1, &Scene::scroll},
+        {2, &Scene::release_all},   {2, &Scene::pause_input},  {1, &Scene::pause},
         {1, &Scene::session_pause}, {2, &Scene::local_pause},  {1, &Scene::start_or_refresh},
-        {1, &Scene::stop},         {1, &Scene::session_stop},  {1, &Scene::stop_control},
-        {1, &Scene::local_stop},   {1, &Scene::lease_passes},
+        {1, &Scene::stop},          {1, &Scene::session_stop}, {1, &Scene::stop_control},
+        {1, &Scene::local_stop},    {1, &Scene::lease_passes},
     };
     static constexpr Step WITHOUT_SESSION[] = {
         {3, &Scene::start_or_refresh}, {1, &Scene::key},  {1, &Scene::pointer},
@@ -205,10 +210,14 @@ class Scene {
   }
 
   void stop() { command("stop", StopCommand{}); }
-  void session_stop() { command("session-stop", SessionStopCommand{std::string(testing::SESSION_ID)}); }
+  void session_stop() {
+    command("session-stop", SessionStopCommand{std::string(testing::SESSION_ID)});
+  }
   void stop_control() { control("stop", StopControl{1, 0}); }
   void release_all() { control("release-all", ReleaseAllControl{1, 0}, true); }
-  void scroll() { control("scroll", ScrollControl{1, 0, static_cast<std::int32_t>(pick(3)) - 1, 1}); }
+  void scroll() {
+    control("scroll", ScrollControl{1, 0, static_cast<std::int32_t>(pick(3)) - 1, 1});
+  }
 
   void pause() {
     const bool paused = coin();
@@ -226,7 +235,9 @@ class Scene {
     control(paused ? "pause-input" : "resume-input", PauseInputControl{1, 0, paused}, paused);
   }
 
-  void local_pause() { local_user(coin() ? os::IndicatorAction::Pause : os::IndicatorAction::Resume); }
+  void local_pause() {
+    local_user(coin() ? os::IndicatorAction::Pause : os::IndicatorAction::Resume);
+  }
   // The Stop button, closing the window and the emergency shortcut alike:
   // all reach the host as the same event.
   void local_stop() { local_user(os::IndicatorAction::Stop); }
@@ -262,15 +273,16 @@ class Scene {
     // Mostly one button changes, as a hand would do it.
     buttons_ = static_cast<std::uint8_t>(pick(4) == 0 ? pick(32) : buttons_ ^ (1u << pick(5)));
     const float x = static_cast<float>(pick(5)) / 4.0f;
-    control("pointer buttons " + std::to_string(buttons_), PointerControl{1, 0, x, 1.0f - x, buttons_});
+    control("pointer buttons " + std::to_string(buttons_),
+            PointerControl{1, 0, x, 1.0f - x, buttons_});
   }
 
   void control(const std::string& label, ControlMessage message, bool lets_go = false) {
     std::visit([this](auto& m) { m.seq = next_seq_++; }, message);
     // Far below the rate limit: the limit is not what is tested here.
     fakes_.monotonic_clock.time += std::chrono::milliseconds(50);
-    command("control " + label, ControlCommand{std::string(testing::SESSION_ID), std::move(message)},
-            lets_go);
+    command("control " + label,
+            ControlCommand{std::string(testing::SESSION_ID), std::move(message)}, lets_go);
   }
 
   // One command and its answer. When it succeeds, a command that `lets_go`
@@ -285,8 +297,9 @@ class Scene {
         answer_command(CommandMessage{1, request_id, AGENT_CHALLENGE, std::move(body)}, state_,
                        {process, desktop, events_.first});
     const auto* error = std::get_if<std::string>(&response.outcome);
-    finish_step(label + " -> " + (error ? *error : "ok"),
-                error ? *error == command_error_text(CommandError::InputRejectedAndPaused) : lets_go);
+    finish_step(
+        label + " -> " + (error ? *error : "ok"),
+        error ? *error == command_error_text(CommandError::InputRejectedAndPaused) : lets_go);
   }
 
   // The local user clicks in the indicator of the running session. The
@@ -407,7 +420,8 @@ class Scene {
   std::mt19937_64 random_;
   testing::FakeProcessServices fakes_;
   testing::FakeDesktop desktop_;
-  std::pair<Sender<IndicatorEvent>, Receiver<IndicatorEvent>> events_ = make_channel<IndicatorEvent>();
+  std::pair<Sender<IndicatorEvent>, Receiver<IndicatorEvent>> events_ =
+      make_channel<IndicatorEvent>();
   HostState state_;
   InputLedger ledger_;
   std::deque<IndicatorEvent> pending_local_;

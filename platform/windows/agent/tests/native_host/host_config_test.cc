@@ -35,7 +35,8 @@ TEST_F(LoadHostConfigTest, ReadsTheFileBelowLocalAppData) {
   const auto config = load();
   ASSERT_TRUE(config);
   EXPECT_EQ(config->device_name, testing::DEVICE_NAME);
-  EXPECT_EQ(config->allowed_extension_ids, std::vector<std::string>{std::string(testing::EXTENSION_ID)});
+  EXPECT_EQ(config->allowed_extension_ids,
+            std::vector<std::string>{std::string(testing::EXTENSION_ID)});
 }
 
 TEST_F(LoadHostConfigTest, AcceptsTrailingWhiteSpaceAndExactlyFourKilobytes) {
@@ -63,7 +64,8 @@ TEST_F(LoadHostConfigTest, AFileThatGrowsAfterItsSizeWasTakenIsReadWithTheSameBo
 // An empty or relative folder would be looked up below the folder the host
 // happens to start in, where anyone might have put a configuration.
 TEST_F(LoadHostConfigTest, LocalAppDataMustNameAnAbsoluteFolder) {
-  files_.files["Tandomar Dedarud/native-host/native-host-config.json"] = testing::valid_config_json();
+  files_.files["Tandomar Dedarud/native-host/native-host-config.json"] =
+      testing::valid_config_json();
   files_.files["home/user/Tandomar Dedarud/native-host/native-host-config.json"] =
       testing::valid_config_json();
   for (const char* value : {"", "home/user"}) {
@@ -76,7 +78,6 @@ TEST_F(LoadHostConfigTest, LocalAppDataMustNameAnAbsoluteFolder) {
 }
 
 TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
-
   EXPECT_EQ(load_error(), FatalErrorKind::OperatingSystem) << "missing file";
 
   files_.folders.push_back(CONFIG_PATH);
@@ -118,8 +119,11 @@ TEST(ValidateHostConfigTest, EnforcesEveryRule) {
   };
   const Case cases[] = {
       {"eight ids, duplicates allowed",
-       [](auto& c) { c.allowed_extension_ids.assign(8, std::string(testing::EXTENSION_ID)); }, true},
-      {"nine ids", [](auto& c) { c.allowed_extension_ids.assign(9, std::string(testing::EXTENSION_ID)); }, false},
+       [](auto& c) { c.allowed_extension_ids.assign(8, std::string(testing::EXTENSION_ID)); },
+       true},
+      {"nine ids",
+       [](auto& c) { c.allowed_extension_ids.assign(9, std::string(testing::EXTENSION_ID)); },
+       false},
       {"no ids", [](auto& c) { c.allowed_extension_ids.clear(); }, false},
       {"uppercase letter", [](auto& c) { c.allowed_extension_ids[0][0] = 'A'; }, false},
       {"letter after p", [](auto& c) { c.allowed_extension_ids[0][5] = 'q'; }, false},

@@ -46,8 +46,7 @@ TEST(ConsentTextTest, SevenLinesJoinedByCrLfExactly) {
   };
   const Case cases[] = {
       {"view only",
-       {"Alex from Support", IDENTITY_HEX, "VIEW_SCREEN", "No operating-system input",
-        1767225600},
+       {"Alex from Support", IDENTITY_HEX, "VIEW_SCREEN", "No operating-system input", 1767225600},
        std::string("Requester: Alex from Support\r\n"
                    "Requester identity: ") +
            IDENTITY_HEX +
@@ -95,8 +94,7 @@ TEST(ConsentTextTest, RequesterAsReceivedAndExpiryAsPlainDigits) {
     SCOPED_TRACE(c.label);
     const std::string text = format_consent_text(
         {c.requester, IDENTITY_HEX, "VIEW_SCREEN", "No operating-system input", c.expiry});
-    EXPECT_TRUE(text.starts_with("Requester: " + c.requester + "\r\nRequester identity: "))
-        << text;
+    EXPECT_TRUE(text.starts_with("Requester: " + c.requester + "\r\nRequester identity: ")) << text;
     EXPECT_NE(text.find(std::string("\r\n") + c.expires_line + "\r\n\r\n"), std::string::npos)
         << text;
   }

@@ -21,10 +21,9 @@ const std::string AGENT_CHALLENGE = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
 
 std::string hello(std::string_view extension_id = testing::EXTENSION_ID) {
   return encode_frame(R"({"v":1,"type":"hello","requestId":")" + HELLO_ID +
-                      R"(","extensionOrigin":"chrome-extension://)" +
-                      std::string(extension_id) + R"(","trustedWebOrigin":")" +
-                      std::string(TRUSTED_WEB_ORIGIN) + R"(","extensionChallenge":")" +
-                      CHALLENGE + R"("})");
+                      R"(","extensionOrigin":"chrome-extension://)" + std::string(extension_id) +
+                      R"(","trustedWebOrigin":")" + std::string(TRUSTED_WEB_ORIGIN) +
+                      R"(","extensionChallenge":")" + CHALLENGE + R"("})");
 }
 
 std::string challenge_ack() {
@@ -52,8 +51,8 @@ class NativeHostTest : public ::testing::Test {
     fakes_.threads.join_all();
   }
 
-  int run(std::string input, const std::vector<std::string>& arguments = {
-                                 std::string(testing::CALLER_ORIGIN)}) {
+  int run(std::string input,
+          const std::vector<std::string>& arguments = {std::string(testing::CALLER_ORIGIN)}) {
     fakes_.threads.join_all();  // the last run's reader may still be reading
     fakes_.standard_input = testing::ScriptedInput(std::move(input));
     fakes_.random.next = 0xA0;
@@ -91,21 +90,22 @@ TEST_F(NativeHostTest, ExtraArgumentsAfterTheOriginAreIgnored) {
 }
 
 TEST_F(NativeHostTest, AnswersTheHandshakeAndEveryCommandInOrder) {
-  const std::string input = hello() + challenge_ack() + command(std::string(32, 'a'), R"({"type":"status"})") +
-                            command("bad", R"({"type":"stop"})") +
-                            command(std::string(32, 'b'), R"({"padding":[1e400],"type":"diagnostics"})");
+  const std::string input =
+      hello() + challenge_ack() + command(std::string(32, 'a'), R"({"type":"status"})") +
+      command("bad", R"({"type":"stop"})") +
+      command(std::string(32, 'b'), R"({"padding":[1e400],"type":"diagnostics"})");
   EXPECT_EQ(run(input), EXIT_ORDERLY);
   const std::vector<std::string> frames = replies();
   ASSERT_EQ(frames.size(), 5u);
   EXPECT_EQ(frames[0], R"({"v":1,"type":"hello-ack","requestId":")" + HELLO_ID +
                            R"(","extensionChallenge":")" + CHALLENGE + R"(","agentChallenge":")" +
-                           AGENT_CHALLENGE + R"(","origin":")" + std::string(TRUSTED_WEB_ORIGIN) + R"("})");
+                           AGENT_CHALLENGE + R"(","origin":")" + std::string(TRUSTED_WEB_ORIGIN) +
+                           R"("})");
   EXPECT_EQ(frames[1], R"({"v":1,"type":"ready","requestId":")" + HELLO_ID +
                            R"(","agentChallenge":")" + AGENT_CHALLENGE + R"("})");
   EXPECT_NE(frames[2].find(R"("ok":true,"status":{"connected":false)"), std::string::npos);
-  EXPECT_EQ(frames[3],
-            R"({"v":1,"type":"response","requestId":"bad","ok":false,)"
-            R"("error":"The request identifier is invalid or replayed."})");
+  EXPECT_EQ(frames[3], R"({"v":1,"type":"response","requestId":"bad","ok":false,)"
+                       R"("error":"The request identifier is invalid or replayed."})");
   EXPECT_EQ(frames[4].substr(frames[4].find("\"ok\"")), frames[2].substr(frames[2].find("\"ok\"")))
       << "diagnostics reports the same snapshot as status";
 }
@@ -125,7 +125,10 @@ TEST_F(NativeHostTest, ProtocolViolationsEndTheProcessWithoutAReply) {
       {"hello after ready", hello() + challenge_ack() + hello(), 2},
       {"challenge-ack after ready", hello() + challenge_ack() + challenge_ack(), 2},
       {"agent challenge one character off", hello() + challenge_ack() + wrong_challenge, 2},
-      {"unknown member", hello() + challenge_ack() + command(std::string(32, 'a'), R"({"type":"pause","paused":true,"x":1})"), 2},
+      {"unknown member",
+       hello() + challenge_ack() +
+           command(std::string(32, 'a'), R"({"type":"pause","paused":true,"x":1})"),
+       2},
       {"frame of length 0", hello() + std::string(4, '\0'), 1},
       {"input ends inside a frame", hello() + hello().substr(0, 10), 1},
   };
@@ -158,15 +161,17 @@ TEST_F(NativeHostTest, EveryEndOfTheConnectionEndsTheSession) {
     int status;
   };
   const Case cases[] = {
-      {"end of input", command(std::string(32, 'b'), R"({"type":"status"})"), SIZE_MAX, EXIT_ORDERLY},
+      {"end of input", command(std::string(32, 'b'), R"({"type":"status"})"), SIZE_MAX,
+       EXIT_ORDERLY},
       {"a frame of length 0", std::string(4, '\0'), SIZE_MAX, EXIT_FATAL},
       {"a second hello", hello(), SIZE_MAX, EXIT_FATAL},
       {"a reply that cannot be written", command(std::string(32, 'b'), R"({"type":"status"})"), 3,
        EXIT_FATAL},
   };
-  const std::string start = hello() + challenge_ack() +
-                            command(std::string(32, 'a'), testing::session_start_json(
-                                                              testing::valid_session_start_request()));
+  const std::string start =
+      hello() + challenge_ack() +
+      command(std::string(32, 'a'),
+              testing::session_start_json(testing::valid_session_start_request()));
   fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -178,12 +183,14 @@ TEST_F(NativeHostTest, EveryEndOfTheConnectionEndsTheSession) {
     EXPECT_EQ(run(start + c.after_start), c.status);
     const std::vector<std::string> frames = replies();
     ASSERT_GE(frames.size(), 3u);
-    EXPECT_NE(frames[2].find(R"("ok":true,"status":{"connected":true)"), std::string::npos) << frames[2];
+    EXPECT_NE(frames[2].find(R"("ok":true,"status":{"connected":true)"), std::string::npos)
+        << frames[2];
     const std::vector<os::WindowHandle> windows = desktop_.indicators.opened();
     const auto posted = desktop_.indicators.posted();
-    EXPECT_EQ(std::vector(posted.begin() + static_cast<std::ptrdiff_t>(posted_before), posted.end()),
-              (std::vector<testing::FakeIndicatorWindows::PostedMessage>{
-                  {windows.back(), os::WM_INDICATOR_CLOSE, false}}));
+    EXPECT_EQ(
+        std::vector(posted.begin() + static_cast<std::ptrdiff_t>(posted_before), posted.end()),
+        (std::vector<testing::FakeIndicatorWindows::PostedMessage>{
+            {windows.back(), os::WM_INDICATOR_CLOSE, false}}));
   }
 }
 

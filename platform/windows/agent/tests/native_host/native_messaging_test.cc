@@ -94,8 +94,9 @@ std::vector<std::string> request_ids_read(ScriptedInput& input) {
 }
 
 TEST(ReaderThreadTest, QueuesBackToBackFramesInOrderThenTheEnd) {
-  ScriptedInput input(encode_frame(STATUS_COMMAND) + encode_frame(with_request_id(STATUS_COMMAND, "s")),
-                      /*chunk=*/1000);
+  ScriptedInput input(
+      encode_frame(STATUS_COMMAND) + encode_frame(with_request_id(STATUS_COMMAND, "s")),
+      /*chunk=*/1000);
   EXPECT_EQ(request_ids_read(input), (std::vector<std::string>{"r", "s"}));
 }
 
@@ -137,9 +138,11 @@ TEST(WriteNativeMessageTest, WritesALittleEndianLengthAndThePayload) {
 
 TEST(WriteNativeMessageTest, WritesNothingForAnOversizedOrUnencodableMessage) {
   // The response without its error text.
-  const std::string envelope = R"({"v":1,"type":"response","requestId":"0123","ok":false,"error":""})";
+  const std::string envelope =
+      R"({"v":1,"type":"response","requestId":"0123","ok":false,"error":""})";
   testing::RecordingOutput output;
-  ASSERT_TRUE(write_native_message(output, failure_response(std::string(32768 - envelope.size(), 'e'))));
+  ASSERT_TRUE(
+      write_native_message(output, failure_response(std::string(32768 - envelope.size(), 'e'))));
   EXPECT_EQ(output.written.size(), 4 + 32768u);
 
   output.written.clear();

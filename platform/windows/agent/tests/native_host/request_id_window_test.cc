@@ -29,7 +29,8 @@ TEST(RequestIdWindowTest, RefusesAReplayUntilFourThousandNinetySixOthersFollowed
   ASSERT_TRUE(window.accept(request_id(0)));
   EXPECT_FALSE(window.accept(request_id(0)));
 
-  for (unsigned i = 1; i <= REQUEST_ID_WINDOW_SIZE - 1; ++i) ASSERT_TRUE(window.accept(request_id(i)));
+  for (unsigned i = 1; i <= REQUEST_ID_WINDOW_SIZE - 1; ++i)
+    ASSERT_TRUE(window.accept(request_id(i)));
   EXPECT_FALSE(window.accept(request_id(0))) << "after 4095 others";
 
   ASSERT_TRUE(window.accept(request_id(REQUEST_ID_WINDOW_SIZE)));

@@ -13,7 +13,8 @@ using testing::FakeFileSystem;
 
 constexpr std::uint64_t NOW_MS = 1'800'000'000'000;
 constexpr char FOLDER[] = "/home/user/Tandomar Dedarud/native-host";
-constexpr char FILE_PATH[] = "/home/user/Tandomar Dedarud/native-host/vscode-session-notification.json";
+constexpr char FILE_PATH[] =
+    "/home/user/Tandomar Dedarud/native-host/vscode-session-notification.json";
 
 class SessionNotificationTest : public ::testing::Test {
  protected:
@@ -28,8 +29,8 @@ class SessionNotificationTest : public ::testing::Test {
   }
 
   std::string write(const SessionNotificationCommand& command) {
-    const auto result = write_session_notification(command, fakes_.wall_clock, fakes_.environment,
-                                                   fakes_.files);
+    const auto result =
+        write_session_notification(command, fakes_.wall_clock, fakes_.environment, fakes_.files);
     return result ? "" : std::string(command_error_text(result.error()));
   }
 
@@ -63,9 +64,11 @@ TEST_F(SessionNotificationTest, ValidatesTheNote) {
       {"one millisecond more", note("Remote helper", NOW_MS + 300'001), false},
       {"already expired", note("Remote helper", 1), false},
       {"uppercase session id",
-       {"0D9F8E7C-6B5A-4C3D-9E2F-1A0B9C8D7E6F", "Remote helper", NOW_MS + 1}, false},
+       {"0D9F8E7C-6B5A-4C3D-9E2F-1A0B9C8D7E6F", "Remote helper", NOW_MS + 1},
+       false},
       {"session id without hyphens",
-       {"0d9f8e7c6b5a4c3d9e2f1a0b9c8d7e6f", "Remote helper", NOW_MS + 1}, false},
+       {"0d9f8e7c6b5a4c3d9e2f1a0b9c8d7e6f", "Remote helper", NOW_MS + 1},
+       false},
       {"name of 128 bytes", note(std::string(128, 'n')), true},
       {"name of 129 bytes", note(std::string(129, 'n')), false},
       {"name of spaces", note("    "), false},
@@ -103,8 +106,8 @@ TEST_F(SessionNotificationTest, ReportsEachFailureWithItsOwnSentence) {
 }
 
 TEST(SessionNotificationEncodingTest, RefusesTextThatIsNotUtf8) {
-  const auto encoded = encode_session_notification(
-      {std::string(testing::SESSION_ID), "\xc3", NOW_MS + 1}, NOW_MS);
+  const auto encoded =
+      encode_session_notification({std::string(testing::SESSION_ID), "\xc3", NOW_MS + 1}, NOW_MS);
   ASSERT_FALSE(encoded);
   EXPECT_EQ(encoded.error(), CommandError::NotificationEncodingFailed);
 }

@@ -20,8 +20,10 @@ constexpr std::uint8_t USAGE_A = 0x04;
 
 enum class Before { NoSession, Running, Paused, GateEnded };
 
-const FakeIndicatorWindows::PostedMessage SHOWN_PAUSED{SESSION_INDICATOR, os::WM_INDICATOR_SET_PAUSED, true};
-const FakeIndicatorWindows::PostedMessage SHOWN_RUNNING{SESSION_INDICATOR, os::WM_INDICATOR_SET_PAUSED, false};
+const FakeIndicatorWindows::PostedMessage SHOWN_PAUSED{SESSION_INDICATOR,
+                                                       os::WM_INDICATOR_SET_PAUSED, true};
+const FakeIndicatorWindows::PostedMessage SHOWN_RUNNING{SESSION_INDICATOR,
+                                                        os::WM_INDICATOR_SET_PAUSED, false};
 const FakeIndicatorWindows::PostedMessage CLOSED{SESSION_INDICATOR, os::WM_INDICATOR_CLOSE, false};
 
 // Every way the paused flag is asked to change, from the browser side and

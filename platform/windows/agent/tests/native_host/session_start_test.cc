@@ -64,10 +64,12 @@ TEST(SessionStartTest, AYesStartsTheSessionWithItsIndicatorAndSendsNoInput) {
   t.start_running();
   EXPECT_EQ(t.slot->gate.state, GateState::Active);
   EXPECT_FALSE(t.slot->gate.paused);
-  EXPECT_EQ(t.slot->gate.grant->lease_expiry, NOW_S + 301) << "the lease in milliseconds, rounded up";
+  EXPECT_EQ(t.slot->gate.grant->lease_expiry, NOW_S + 301)
+      << "the lease in milliseconds, rounded up";
   EXPECT_EQ(t.slot->session_id_text, testing::SESSION_ID);
   EXPECT_EQ(t.slot->display_id, "primary");
-  EXPECT_EQ(t.slot->permissions, (std::vector{PermissionName::ViewScreen, PermissionName::SendPointer}));
+  EXPECT_EQ(t.slot->permissions,
+            (std::vector{PermissionName::ViewScreen, PermissionName::SendPointer}));
   EXPECT_EQ(t.slot->input_adapter.display().friendly_name, testing::PRIMARY_DISPLAY_NAME);
   ASSERT_EQ(t.desktop.indicators.opened().size(), 1u);
   EXPECT_EQ(t.desktop.indicators.record(t.window()).info_text,
@@ -78,8 +80,9 @@ TEST(SessionStartTest, AYesStartsTheSessionWithItsIndicatorAndSendsNoInput) {
 
 TEST(SessionStartTest, TheLocalUserReadsWhoAsksForWhatAndUntilWhen) {
   StartScene t;
-  const std::string tail = " UTC\r\n\r\nAllow this visible session? You can Pause or Stop at any time. "
-                           "Ctrl+Alt+Shift+F12 is the emergency Stop shortcut.";
+  const std::string tail =
+      " UTC\r\n\r\nAllow this visible session? You can Pause or Stop at any time. "
+      "Ctrl+Alt+Shift+F12 is the emergency Stop shortcut.";
   const std::pair<std::vector<PermissionName>, std::string> cases[] = {
       {{PermissionName::ViewScreen},
        "Requester: Remote helper\r\nRequester identity: " + std::string(IDENTITY_HEX) +
@@ -87,7 +90,8 @@ TEST(SessionStartTest, TheLocalUserReadsWhoAsksForWhatAndUntilWhen) {
            std::to_string(NOW_S + 301) + tail},
       {{PermissionName::ViewScreen, PermissionName::SendPointer},
        "Requester: Remote helper\r\nRequester identity: " + std::string(IDENTITY_HEX) +
-           "\r\nPermissions: VIEW_SCREEN, SEND_POINTER\r\nInput mapping: Front desk monitor\r\nExpires: " +
+           "\r\nPermissions: VIEW_SCREEN, SEND_POINTER\r\nInput mapping: Front desk "
+           "monitor\r\nExpires: " +
            std::to_string(NOW_S + 301) + tail},
   };
   for (const auto& [permissions, text] : cases) {
@@ -97,7 +101,8 @@ TEST(SessionStartTest, TheLocalUserReadsWhoAsksForWhatAndUntilWhen) {
     EXPECT_EQ(t.start(request), "The local user rejected the session request.");
     ASSERT_EQ(t.desktop.consent.shown.size(), 1u);
     EXPECT_EQ(t.desktop.consent.shown[0].text, text);
-    EXPECT_EQ(t.desktop.consent.shown[0].caption, "Tandomar Dedarud \xE2\x80\x94 Local consent required");
+    EXPECT_EQ(t.desktop.consent.shown[0].caption,
+              "Tandomar Dedarud \xE2\x80\x94 Local consent required");
     EXPECT_EQ(t.desktop.consent.shown[0].style, 0x00050134u);
   }
 }
@@ -115,7 +120,8 @@ TEST(SessionStartTest, AFailedStartLeavesNothingBehind) {
   const Case cases[] = {
       {"enumeration fails",
        [](auto& t, auto&) {
-         t.desktop.displays.failures = {{testing::FakeDisplayApi::Call::Monitors, 1, os::OsError{5}}};
+         t.desktop.displays.failures = {
+             {testing::FakeDisplayApi::Call::Monitors, 1, os::OsError{5}}};
        },
        "Windows display enumeration failed.", false},
       {"no primary display, even for a request without input",
@@ -215,8 +221,10 @@ TEST(SessionStartTest, ARefreshMovesTheLeaseOnlyForTheSameGrant) {
        "Stop the active session before accepting a different requester or grant."},
       {changed([](auto& r) { r.display_id = "secondary"; }),
        "Stop the active session before accepting a different requester or grant."},
-      {changed([](auto& r) { r.requester_name = ""; }), "The refreshed session request was rejected."},
-      {changed([](auto& r) { r.lease_expires_at_s = NOW_S; }), "The refreshed session grant was rejected."},
+      {changed([](auto& r) { r.requester_name = ""; }),
+       "The refreshed session request was rejected."},
+      {changed([](auto& r) { r.lease_expires_at_s = NOW_S; }),
+       "The refreshed session grant was rejected."},
   };
   for (const auto& [request, error] : refusals) {
     EXPECT_EQ(t.start(request), error);

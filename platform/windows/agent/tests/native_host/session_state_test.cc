@@ -25,7 +25,8 @@ TEST(SessionGateTest, RequestGrantChecksNameAndLease) {
   const Case cases[] = {
       {"plain name", request(), true},
       {"128 bytes", request(std::string(128, 'n')), true},
-      {"129 bytes, even if trimming would shorten it", request(std::string(127, 'n') + "  "), false},
+      {"129 bytes, even if trimming would shorten it", request(std::string(127, 'n') + "  "),
+       false},
       {"spaces only", request("   "), false},
       {"ideographic space only", request("\u3000"), false},
       {"empty", request(""), false},

@@ -42,11 +42,13 @@ TEST(WallClockTest, ConvertsFileTimesToUnixMilliseconds) {
 
 TEST(WallClockTest, RefusesMillisecondsBeyondSixtyFourBits) {
   // 2^64 - 1 ms is 18446744073709551 s and 615 ms.
-  const Result<std::uint64_t, ClockError> largest = unix_milliseconds(18446744073709551, 615'999'999);
+  const Result<std::uint64_t, ClockError> largest =
+      unix_milliseconds(18446744073709551, 615'999'999);
   ASSERT_TRUE(largest);
   EXPECT_EQ(*largest, std::numeric_limits<std::uint64_t>::max());
 
-  const Result<std::uint64_t, ClockError> beyond = unix_milliseconds(18446744073709551, 616'000'000);
+  const Result<std::uint64_t, ClockError> beyond =
+      unix_milliseconds(18446744073709551, 616'000'000);
   ASSERT_FALSE(beyond);
   EXPECT_EQ(beyond.error(), ClockError::OutsideBound);
   EXPECT_FALSE(unix_milliseconds(std::numeric_limits<std::uint64_t>::max(), 0));

@@ -35,7 +35,10 @@ TEST(DisplayName, JudgesVisibilityControlsAndLength) {
       {"only U+00A0", "\xC2\xA0\xC2\xA0", false, false, false},
       {"only U+3000", "\xE3\x80\x80", false, false, false},
       {"only U+2028 and U+205F", "\xE2\x80\xA8\xE2\x81\x9F", false, false, false},
-      {"U+00A0 around a name", "\xC2\xA0" "Ada\xE3\x80\x80", true, false, true},
+      {"U+00A0 around a name",
+       "\xC2\xA0"
+       "Ada\xE3\x80\x80",
+       true, false, true},
       {"zero-width space is visible", "\xE2\x80\x8B", true, false, true},
       {"tab inside", "Ada\tB", true, true, false},
       {"line feed inside", "Ada\nB", true, true, false},
@@ -48,7 +51,10 @@ TEST(DisplayName, JudgesVisibilityControlsAndLength) {
       {"U+0080", "Ada\xC2\x80", true, true, false},
       {"U+0085", "Ada\xC2\x85", true, true, false},
       {"U+009F", "Ada\xC2\x9F", true, true, false},
-      {"U+00A0 is not a control", "Ada\xC2\xA0" "B", true, false, true},
+      {"U+00A0 is not a control",
+       "Ada\xC2\xA0"
+       "B",
+       true, false, true},
       {"emoji", "Ada \xF0\x9F\x98\x80", true, false, true},
   };
   for (const auto& c : cases) {

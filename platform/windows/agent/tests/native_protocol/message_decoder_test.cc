@@ -62,7 +62,8 @@ std::optional<T> decoded_control(const std::string& control) {
 }
 
 const std::string SESSION_START_COMMAND = std::string(R"({"type":"session-start","sessionId":")") +
-                                          SESSION_ID + R"(","requesterName":"Ada Support",)"
+                                          SESSION_ID +
+                                          R"(","requesterName":"Ada Support",)"
                                           R"("permissions":["VIEW_SCREEN","SEND_POINTER"],)"
                                           R"("leaseExpiresAt":1700000000000,"signedTicket":"AAEC",)"
                                           R"("ticketKey":{"keyId":"k1","algorithm":"Ed25519",)"
@@ -109,7 +110,8 @@ TEST(MessageDecoder, DecodesEveryCommandVariant) {
   EXPECT_TRUE(decoded_command<StatusCommand>(command_message(R"({"type":"status"})")));
   EXPECT_TRUE(decoded_command<StopCommand>(command_message(R"({"type":"stop"})")));
 
-  const auto pause = decoded_command<PauseCommand>(command_message(R"({"type":"pause","paused":true})"));
+  const auto pause =
+      decoded_command<PauseCommand>(command_message(R"({"type":"pause","paused":true})"));
   ASSERT_TRUE(pause);
   EXPECT_TRUE(pause->paused);
 
@@ -144,8 +146,8 @@ TEST(MessageDecoder, DecodesEveryCommandVariant) {
   EXPECT_EQ(notification->requester_name, "Bo");
   EXPECT_EQ(notification->expires_at, 42u);
 
-  const auto control = decoded_command<ControlCommand>(
-      control_command(R"({"type":"release-all","v":1,"seq":9})"));
+  const auto control =
+      decoded_command<ControlCommand>(control_command(R"({"type":"release-all","v":1,"seq":9})"));
   ASSERT_TRUE(control);
   EXPECT_EQ(control->session_id, SESSION_ID);
   ASSERT_TRUE(std::holds_alternative<ReleaseAllControl>(control->control));
@@ -153,8 +155,8 @@ TEST(MessageDecoder, DecodesEveryCommandVariant) {
 }
 
 TEST(MessageDecoder, DecodesEveryControlVariant) {
-  const auto pointer =
-      decoded_control<PointerControl>(R"({"type":"pointer","v":1,"seq":2,"x":0.25,"y":0.75,"buttons":5})");
+  const auto pointer = decoded_control<PointerControl>(
+      R"({"type":"pointer","v":1,"seq":2,"x":0.25,"y":0.75,"buttons":5})");
   ASSERT_TRUE(pointer);
   EXPECT_EQ(pointer->v, 1u);
   EXPECT_EQ(pointer->seq, 2u);
@@ -162,8 +164,8 @@ TEST(MessageDecoder, DecodesEveryControlVariant) {
   EXPECT_EQ(pointer->y, 0.75f);
   EXPECT_EQ(pointer->buttons, 5u);
 
-  const auto scroll =
-      decoded_control<ScrollControl>(R"({"type":"scroll","v":1,"seq":3,"horizontal":-120,"vertical":240})");
+  const auto scroll = decoded_control<ScrollControl>(
+      R"({"type":"scroll","v":1,"seq":3,"horizontal":-120,"vertical":240})");
   ASSERT_TRUE(scroll);
   EXPECT_EQ(scroll->seq, 3u);
   EXPECT_EQ(scroll->horizontal, -120);
@@ -183,7 +185,8 @@ TEST(MessageDecoder, DecodesEveryControlVariant) {
   EXPECT_EQ(pause_input->seq, 5u);
   EXPECT_TRUE(pause_input->paused);
 
-  const auto release = decoded_control<ReleaseAllControl>(R"({"type":"release-all","v":1,"seq":6})");
+  const auto release =
+      decoded_control<ReleaseAllControl>(R"({"type":"release-all","v":1,"seq":6})");
   ASSERT_TRUE(release);
   EXPECT_EQ(release->seq, 6u);
 
@@ -216,9 +219,9 @@ TEST(MessageDecoder, ReadsTheTagWhereverItStands) {
 // permission set.
 TEST(MessageDecoder, MapsEveryPermissionNameToItsIndexCaseSensitively) {
   const char* const names[] = {
-      "VIEW_SCREEN",     "RECEIVE_AUDIO", "SEND_POINTER",  "SEND_KEYBOARD",
-      "SEND_TOUCH",      "SEND_PEN",      "SEND_GAMEPAD",  "READ_CLIPBOARD",
-      "WRITE_CLIPBOARD", "SEND_FILE",     "RECEIVE_FILE",  "CREATE_VIRTUAL_DISPLAY",
+      "VIEW_SCREEN",     "RECEIVE_AUDIO",  "SEND_POINTER",    "SEND_KEYBOARD",
+      "SEND_TOUCH",      "SEND_PEN",       "SEND_GAMEPAD",    "READ_CLIPBOARD",
+      "WRITE_CLIPBOARD", "SEND_FILE",      "RECEIVE_FILE",    "CREATE_VIRTUAL_DISPLAY",
       "SWITCH_MONITOR",  "REQUEST_REBOOT", "LOCAL_RECORDING", "REVERSE_SHARE",
   };
   const auto with_permissions = [](const std::string& list) {
@@ -283,30 +286,33 @@ TEST(MessageDecoder, ChecksTheRangeOfEveryIntegerType) {
   const IntegerSlot buttons{
       "u8 buttons",
       [](const std::string& v) {
-        return control_command(R"({"type":"pointer","v":1,"seq":1,"x":0,"y":0,"buttons":)" + v + "}");
+        return control_command(R"({"type":"pointer","v":1,"seq":1,"x":0,"y":0,"buttons":)" + v +
+                               "}");
       },
       control_field<PointerControl>(&PointerControl::buttons)};
   const IntegerSlot modifiers{
       "u8 modifiers",
       [](const std::string& v) {
         return control_command(
-            R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":false,"modifiers":)" + v + "}");
+            R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":false,"modifiers":)" +
+            v + "}");
       },
       control_field<KeyTransitionControl>(&KeyTransitionControl::modifiers)};
-  const IntegerSlot seq{
-      "u32 seq",
-      [](const std::string& v) { return control_command(R"({"type":"stop","v":1,"seq":)" + v + "}"); },
-      control_field<StopControl>(&StopControl::seq)};
-  const IntegerSlot version{
-      "u32 v",
-      [](const std::string& v) {
-        return R"({"type":"challenge-ack","v":)" + v + R"(,"requestId":"r","agentChallenge":"a"})";
-      },
-      [](const std::string& payload) -> std::optional<std::string> {
-        const auto message = decode_incoming_message(payload);
-        if (!message.ok()) return std::nullopt;
-        return std::to_string(std::get<ChallengeAckMessage>(*message).v);
-      }};
+  const IntegerSlot seq{"u32 seq",
+                        [](const std::string& v) {
+                          return control_command(R"({"type":"stop","v":1,"seq":)" + v + "}");
+                        },
+                        control_field<StopControl>(&StopControl::seq)};
+  const IntegerSlot version{"u32 v",
+                            [](const std::string& v) {
+                              return R"({"type":"challenge-ack","v":)" + v +
+                                     R"(,"requestId":"r","agentChallenge":"a"})";
+                            },
+                            [](const std::string& payload) -> std::optional<std::string> {
+                              const auto message = decode_incoming_message(payload);
+                              if (!message.ok()) return std::nullopt;
+                              return std::to_string(std::get<ChallengeAckMessage>(*message).v);
+                            }};
   const IntegerSlot lease{
       "u64 leaseExpiresAt",
       [](const std::string& v) {
@@ -320,19 +326,22 @@ TEST(MessageDecoder, ChecksTheRangeOfEveryIntegerType) {
       "u64 expiresAt",
       [](const std::string& v) {
         return command_message(
-            R"({"type":"session-notification","sessionId":"s","requesterName":"n","expiresAt":)" + v + "}");
+            R"({"type":"session-notification","sessionId":"s","requesterName":"n","expiresAt":)" +
+            v + "}");
       },
       command_field<SessionNotificationCommand>(&SessionNotificationCommand::expires_at)};
   const IntegerSlot horizontal{
       "i32 horizontal",
       [](const std::string& v) {
-        return control_command(R"({"type":"scroll","v":1,"seq":1,"horizontal":)" + v + R"(,"vertical":0})");
+        return control_command(R"({"type":"scroll","v":1,"seq":1,"horizontal":)" + v +
+                               R"(,"vertical":0})");
       },
       control_field<ScrollControl>(&ScrollControl::horizontal)};
   const IntegerSlot vertical{
       "i32 vertical",
       [](const std::string& v) {
-        return control_command(R"({"type":"scroll","v":1,"seq":1,"horizontal":0,"vertical":)" + v + "}");
+        return control_command(R"({"type":"scroll","v":1,"seq":1,"horizontal":0,"vertical":)" + v +
+                               "}");
       },
       control_field<ScrollControl>(&ScrollControl::vertical)};
 
@@ -445,9 +454,9 @@ TEST(MessageDecoder, RoundsFloatMembersOnceFromTheNumberText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    const auto pointer = decoded_control<PointerControl>(R"({"type":"pointer","v":1,"seq":1,"x":)" +
-                                                         c.text + R"(,"y":)" + c.text +
-                                                         R"(,"buttons":0})");
+    const auto pointer =
+        decoded_control<PointerControl>(R"({"type":"pointer","v":1,"seq":1,"x":)" + c.text +
+                                        R"(,"y":)" + c.text + R"(,"buttons":0})");
     ASSERT_TRUE(pointer);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(pointer->x), std::bit_cast<std::uint32_t>(c.expected))
         << pointer->x;
@@ -474,14 +483,19 @@ std::vector<Sample> valid_samples() {
       {"stop", command_message(R"({"type":"stop"})")},
       {"pause", command_message(R"({"type":"pause","paused":false})")},
       {"session-start", command_message(SESSION_START_COMMAND)},
-      {"session-pause", command_message(R"({"type":"session-pause","sessionId":"s","paused":true})")},
+      {"session-pause",
+       command_message(R"({"type":"session-pause","sessionId":"s","paused":true})")},
       {"session-stop", command_message(R"({"type":"session-stop","sessionId":"s"})")},
       {"session-notification",
-       command_message(R"({"type":"session-notification","sessionId":"s","requesterName":"n","expiresAt":1})")},
-      {"pointer", control_command(R"({"type":"pointer","v":1,"seq":1,"x":0.5,"y":0.5,"buttons":0})")},
-      {"scroll", control_command(R"({"type":"scroll","v":1,"seq":1,"horizontal":0,"vertical":-3})")},
+       command_message(
+           R"({"type":"session-notification","sessionId":"s","requesterName":"n","expiresAt":1})")},
+      {"pointer",
+       control_command(R"({"type":"pointer","v":1,"seq":1,"x":0.5,"y":0.5,"buttons":0})")},
+      {"scroll",
+       control_command(R"({"type":"scroll","v":1,"seq":1,"horizontal":0,"vertical":-3})")},
       {"key-transition",
-       control_command(R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":0})")},
+       control_command(
+           R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":0})")},
       {"pause-input", control_command(R"({"type":"pause-input","v":1,"seq":1,"paused":true})")},
       {"release-all", control_command(R"({"type":"release-all","v":1,"seq":1})")},
       {"control stop", control_command(R"({"type":"stop","v":1,"seq":1})")},
@@ -601,7 +615,10 @@ TEST(MessageDecoder, RequiresEveryMemberOnceWithItsTypeAndNoOthers) {
 
 TEST(MessageDecoder, MemberlessCommandsIgnoreFurtherMembersOthersDoNot) {
   const char* const ignored_values[] = {
-      R"("extra":1)", R"("extra":null)", R"("paused":true)", R"("extra":1e400)",
+      R"("extra":1)",
+      R"("extra":null)",
+      R"("paused":true)",
+      R"("extra":1e400)",
       R"("a":{"b":[1,{"c":null}]},"d":"e")",
   };
   for (const char* tag : {"status", "diagnostics", "stop"}) {
@@ -617,12 +634,14 @@ TEST(MessageDecoder, MemberlessCommandsIgnoreFurtherMembersOthersDoNot) {
   ASSERT_TRUE(stop.ok());
   EXPECT_TRUE(std::holds_alternative<StopCommand>(std::get<CommandMessage>(stop.value()).command));
 
-  for (const std::string& payload :
-       {command_message(R"({"type":"pause","paused":true,"extra":1})"),
-        command_message(R"({"type":"session-stop","sessionId":"s","extra":1})"),
-        control_command(R"({"type":"stop","v":1,"seq":1,"extra":1})"),
-        control_command(R"({"type":"release-all","v":1,"seq":1,"paused":true})"),
-        std::string(R"({"type":"challenge-ack","v":1,"requestId":"r","agentChallenge":"a","command":{"type":"status"}})")}) {
+  for (
+      const std::string& payload :
+      {command_message(R"({"type":"pause","paused":true,"extra":1})"),
+       command_message(R"({"type":"session-stop","sessionId":"s","extra":1})"),
+       control_command(R"({"type":"stop","v":1,"seq":1,"extra":1})"),
+       control_command(R"({"type":"release-all","v":1,"seq":1,"paused":true})"),
+       std::string(
+           R"({"type":"challenge-ack","v":1,"requestId":"r","agentChallenge":"a","command":{"type":"status"}})")}) {
     SCOPED_TRACE(payload);
     EXPECT_EQ(describe(decode_incoming_message(payload)), "Schema");
   }
@@ -646,7 +665,8 @@ TEST(MessageDecoder, RefusesUnknownTagsAndMisshapenValues) {
       command_message(R"({"type":"command"})"),
       // Control tags.
       control_command(R"({"type":"Pointer","v":1,"seq":1,"x":0,"y":0,"buttons":0})"),
-      control_command(R"({"type":"keyTransition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":0})"),
+      control_command(
+          R"({"type":"keyTransition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":0})"),
       control_command(R"({"type":"status","v":1,"seq":1})"),
       control_command(R"({"type":"pause","v":1,"seq":1,"paused":true})"),
       // Values of the wrong shape.
@@ -672,7 +692,8 @@ TEST(MessageDecoder, RefusesTheWholeMessageForADeepMistake) {
   for (const std::string& payload : {
            command_message(bad_key),
            control_command(R"({"type":"pointer","v":1,"seq":1,"x":0,"y":0,"buttons":256})"),
-           control_command(R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":1,"modifiers":0})"),
+           control_command(
+               R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":1,"modifiers":0})"),
        }) {
     SCOPED_TRACE(payload);
     EXPECT_EQ(describe(decode_incoming_message(payload)), "Schema");
@@ -705,10 +726,11 @@ TEST(MessageDecoder, AppliesTheStrictReaderToTheWholePayload) {
       {"garbage", status + "x", "Json"},
       {"NUL then garbage", status + "\0garbage"s, "Json"},
       {"byte-order mark", "\xEF\xBB\xBF" + status, "Json"},
-      {"duplicate tag", R"({"type":"challenge-ack","v":1,"requestId":"r","agentChallenge":"a","\u0074ype":"hello"})",
+      {"duplicate tag",
+       R"({"type":"challenge-ack","v":1,"requestId":"r","agentChallenge":"a","\u0074ype":"hello"})",
        "Json"},
-      {"duplicate member in an ignored member", command_message(R"({"type":"status","x":{"a":1,"a":1}})"),
-       "Json"},
+      {"duplicate member in an ignored member",
+       command_message(R"({"type":"status","x":{"a":1,"a":1}})"), "Json"},
       {"127 levels", status_with_depth(127), "decoded"},
       {"128 levels", status_with_depth(128), "Json"},
   };

@@ -68,12 +68,13 @@ TEST(MessageEncoder, WritesASuccessResponseWithASession) {
   status.session_mode = "control";
   status.granted_permissions = {PermissionName::SendPointer, PermissionName::ViewScreen,
                                 PermissionName::ReverseShare};
-  EXPECT_EQ(encoded(NativeResponse{"r3", status}),
-            R"({"v":1,"type":"response","requestId":"r3","ok":true,"status":{)"
-            R"("connected":true,"paused":true,"agentVersion":"2.1","deviceName":"Lab",)"
-            R"("activeSessionId":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b",)"
-            R"("activeSite":"https://connect.tandomar.example","sessionMode":"control",)"
-            R"("grantedPermissions":["SEND_POINTER","VIEW_SCREEN","REVERSE_SHARE"],"devices":[]}})");
+  EXPECT_EQ(
+      encoded(NativeResponse{"r3", status}),
+      R"({"v":1,"type":"response","requestId":"r3","ok":true,"status":{)"
+      R"("connected":true,"paused":true,"agentVersion":"2.1","deviceName":"Lab",)"
+      R"("activeSessionId":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b",)"
+      R"("activeSite":"https://connect.tandomar.example","sessionMode":"control",)"
+      R"("grantedPermissions":["SEND_POINTER","VIEW_SCREEN","REVERSE_SHARE"],"devices":[]}})");
 }
 
 TEST(MessageEncoder, WritesAFailureResponseWithItsSentence) {
@@ -108,13 +109,16 @@ TEST(MessageEncoder, EscapesOnlyWhatJsonRequires) {
       {"U+2028", "\xE2\x80\xA8", "\xE2\x80\xA8"},
       {"U+FEFF", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
       {"emoji", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"mixed", "\"x\"\n\x7f\\", R"(\"x\"\n)" "\x7f" R"(\\)"},
+      {"mixed", "\"x\"\n\x7f\\",
+       R"(\"x\"\n)"
+       "\x7f"
+       R"(\\)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(encoded(failure(c.raw)),
-              R"({"v":1,"type":"response","requestId":"req","ok":false,"error":")" + c.written +
-                  "\"}");
+    EXPECT_EQ(
+        encoded(failure(c.raw)),
+        R"({"v":1,"type":"response","requestId":"req","ok":false,"error":")" + c.written + "\"}");
   }
 }
 
@@ -184,7 +188,8 @@ TEST(ControlEncoder, WritesTheTagFirstThenTheMembersInOrder) {
       {KeyTransitionControl{1, 5, "KeyA", true, 255},
        R"({"type":"key-transition","v":1,"seq":5,"code":"KeyA","down":true,"modifiers":255})"},
       {KeyTransitionControl{1, 6, "Shift\"\\\n\x01\xC3\xA9", false, 0},
-       R"({"type":"key-transition","v":1,"seq":6,"code":"Shift\"\\\n\u0001)" "\xC3\xA9"
+       R"({"type":"key-transition","v":1,"seq":6,"code":"Shift\"\\\n\u0001)"
+       "\xC3\xA9"
        R"(","down":false,"modifiers":0})"},
       {PauseInputControl{4294967295u, 7, false},
        R"({"type":"pause-input","v":4294967295,"seq":7,"paused":false})"},
@@ -232,16 +237,25 @@ TEST(ControlEncoder, WritesCoordinatesInTheShortestTextOrNullWhenNotFinite) {
 // coordinate survives the trip bit for bit.
 TEST(ControlEncoder, ReEncodedEventsDecodeToTheSameEvent) {
   const float coordinates[] = {
-      0.1f, -0.0f, 0.0f, 1.0f / 3.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f),
-      std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-      std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(), 123456.789f,
+      0.1f,
+      -0.0f,
+      0.0f,
+      1.0f / 3.0f,
+      std::nextafter(1.0f, 2.0f),
+      std::nextafter(1.0f, 0.0f),
+      std::numeric_limits<float>::max(),
+      std::numeric_limits<float>::lowest(),
+      std::numeric_limits<float>::min(),
+      std::numeric_limits<float>::denorm_min(),
+      123456.789f,
   };
   for (const float x : coordinates) {
     SCOPED_TRACE(x);
     const std::string control = encoded(PointerControl{1, 42, x, -x, 7});
     const auto message = decode_incoming_message(
         R"({"type":"command","v":1,"requestId":"r","agentChallenge":"a","command":)"
-        R"({"type":"control","sessionId":"s","control":)" + control + "}}");
+        R"({"type":"control","sessionId":"s","control":)" +
+        control + "}}");
     ASSERT_TRUE(message.ok()) << control;
     const auto& command = std::get<ControlCommand>(std::get<CommandMessage>(*message).command);
     const auto& pointer = std::get<PointerControl>(command.control);
@@ -258,12 +272,15 @@ TEST(ControlEncoder, KeyTransitionLengthFollowsTheCodeExactly) {
   // is 75 bytes, so a code of 1973 plain bytes makes 2048.
   constexpr std::size_t FRAME_BYTES = 75;
   constexpr std::size_t LIMIT = 2048;
-  const auto key = [](std::string code) { return KeyTransitionControl{1, 1, std::move(code), true, 0}; };
+  const auto key = [](std::string code) {
+    return KeyTransitionControl{1, 1, std::move(code), true, 0};
+  };
 
   const std::string at_limit = encoded(key(std::string(LIMIT - FRAME_BYTES, 'K')));
   EXPECT_EQ(at_limit.size(), LIMIT);
   EXPECT_EQ(at_limit, R"({"type":"key-transition","v":1,"seq":1,"code":")" +
-                          std::string(LIMIT - FRAME_BYTES, 'K') + R"(","down":true,"modifiers":0})");
+                          std::string(LIMIT - FRAME_BYTES, 'K') +
+                          R"(","down":true,"modifiers":0})");
   EXPECT_EQ(encoded(key(std::string(LIMIT - FRAME_BYTES + 1, 'K'))).size(), LIMIT + 1);
 
   // A quotation mark takes two bytes, a control character six.

@@ -32,10 +32,14 @@ std::string nested_objects(int depth) {
 
 std::string describe(JsonReadError error) {
   switch (error) {
-    case JsonReadError::ForbiddenByte: return "ForbiddenByte";
-    case JsonReadError::Syntax: return "Syntax";
-    case JsonReadError::TooDeep: return "TooDeep";
-    case JsonReadError::DuplicateMember: return "DuplicateMember";
+    case JsonReadError::ForbiddenByte:
+      return "ForbiddenByte";
+    case JsonReadError::Syntax:
+      return "Syntax";
+    case JsonReadError::TooDeep:
+      return "TooDeep";
+    case JsonReadError::DuplicateMember:
+      return "DuplicateMember";
   }
   return "?";
 }
@@ -129,7 +133,8 @@ TEST(StrictJsonReader, AcceptsNumbersBeyondDoubleRangeAsInfiniteFloats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    for (const std::string& document_text : {c.text, "[" + c.text + "]", "{\"n\":" + c.text + "}"}) {
+    for (const std::string& document_text :
+         {c.text, "[" + c.text + "]", "{\"n\":" + c.text + "}"}) {
       const auto document = read_strict_json(document_text);
       ASSERT_TRUE(document.ok()) << describe(document.error());
       const JsonValue* value = &*document;
@@ -206,7 +211,10 @@ TEST(StrictJsonReader, RefusesForbiddenBytesDuplicatesDeepNestingAndBadSyntax) {
       {"NUL inside a string", "[\"a\0b\"]"s, JsonReadError::ForbiddenByte},
       // nlohmann would skip a byte-order mark without a word.
       {"byte-order mark", "\xEF\xBB\xBF{}", JsonReadError::ForbiddenByte},
-      {"byte-order mark before a scalar", "\xEF\xBB\xBF" "1", JsonReadError::ForbiddenByte},
+      {"byte-order mark before a scalar",
+       "\xEF\xBB\xBF"
+       "1",
+       JsonReadError::ForbiddenByte},
       {"byte-order mark after a space", " \xEF\xBB\xBF{}", JsonReadError::Syntax},
       {"partial byte-order mark", "\xEF\xBB{}", JsonReadError::Syntax},
 
@@ -214,8 +222,7 @@ TEST(StrictJsonReader, RefusesForbiddenBytesDuplicatesDeepNestingAndBadSyntax) {
       {"duplicate through an escape", R"({"a":1,"\u0061":2})", JsonReadError::DuplicateMember},
       {"duplicate non-ASCII name", R"({"\u00e9":1,"é":1})", JsonReadError::DuplicateMember},
       {"duplicate of another type", R"({"a":null,"b":0,"a":{}})", JsonReadError::DuplicateMember},
-      {"duplicate in a nested object", R"([{"x":{"b":1,"b":1}}])",
-       JsonReadError::DuplicateMember},
+      {"duplicate in a nested object", R"([{"x":{"b":1,"b":1}}])", JsonReadError::DuplicateMember},
 
       {"128 nested arrays", nested_arrays(MAX_JSON_NESTING), JsonReadError::TooDeep},
       {"128 nested objects", nested_objects(MAX_JSON_NESTING), JsonReadError::TooDeep},

@@ -40,24 +40,24 @@ TEST(UuidText, AcceptsEveryVersionFromOneToEightAndTheFourVariantDigits) {
 
 TEST(UuidText, RefusesEveryOtherSpelling) {
   const std::string_view texts[] = {
-      "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B"sv,    // upper case
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4B"sv,    // one upper-case digit
-      "6f1c2a3b-4d5e-0f60-8a7b-9c0d1e2f3a4b"sv,    // version 0
-      "6f1c2a3b-4d5e-9f60-8a7b-9c0d1e2f3a4b"sv,    // version 9
-      "6f1c2a3b-4d5e-af60-8a7b-9c0d1e2f3a4b"sv,    // version a
-      "6f1c2a3b-4d5e-4f60-ca7b-9c0d1e2f3a4b"sv,    // variant c
-      "6f1c2a3b-4d5e-4f60-7a7b-9c0d1e2f3a4b"sv,    // variant 7
-      "6f1c2a3b-4d5e-4f60-Aa7b-9c0d1e2f3a4b"sv,    // variant A
-      "{6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b}"sv,  // braces
-      "6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b"sv,        // no hyphens
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f-a4b"sv,    // a fifth hyphen
-      "6f1c2a3b4-d5e-4f60-8a7b-9c0d1e2f3a4b"sv,    // hyphen moved
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4"sv,     // 35 characters
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b0"sv,   // 37 characters
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4g"sv,    // not hexadecimal
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4 "sv,    // space
+      "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B"sv,        // upper case
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4B"sv,        // one upper-case digit
+      "6f1c2a3b-4d5e-0f60-8a7b-9c0d1e2f3a4b"sv,        // version 0
+      "6f1c2a3b-4d5e-9f60-8a7b-9c0d1e2f3a4b"sv,        // version 9
+      "6f1c2a3b-4d5e-af60-8a7b-9c0d1e2f3a4b"sv,        // version a
+      "6f1c2a3b-4d5e-4f60-ca7b-9c0d1e2f3a4b"sv,        // variant c
+      "6f1c2a3b-4d5e-4f60-7a7b-9c0d1e2f3a4b"sv,        // variant 7
+      "6f1c2a3b-4d5e-4f60-Aa7b-9c0d1e2f3a4b"sv,        // variant A
+      "{6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b}"sv,      // braces
+      "6f1c2a3b4d5e4f608a7b9c0d1e2f3a4b"sv,            // no hyphens
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f-a4b"sv,        // a fifth hyphen
+      "6f1c2a3b4-d5e-4f60-8a7b-9c0d1e2f3a4b"sv,        // hyphen moved
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4"sv,         // 35 characters
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b0"sv,       // 37 characters
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4g"sv,        // not hexadecimal
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4 "sv,        // space
       "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a\xC3\xA9"sv,  // non-ASCII, still 36 bytes
-      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4\0"sv,   // NUL, still 36 bytes
+      "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4\0"sv,       // NUL, still 36 bytes
       "urn:uuid:6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b"sv,
       ""sv,
   };
@@ -112,11 +112,11 @@ TEST(Base64Url, RefusesEveryNonCanonicalText) {
       "AA==",   // padding
       "AA=",    // padding
       "Zm9vYg==",
-      "+/8",    // standard alphabet
+      "+/8",  // standard alphabet
       "AA+A",
       "AA/A",
-      "AA A",   // space
-      "AA\n",   // line break
+      "AA A",  // space
+      "AA\n",  // line break
       "AA.",
       "\xC3\xA9\x41\x41",  // U+00E9 then AA: a letter outside the alphabet
   };

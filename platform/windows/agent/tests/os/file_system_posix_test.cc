@@ -29,12 +29,13 @@ TEST_F(PosixFileSystemTest, ReadsAFileOnlyUpToItsBound) {
     bool read;
   };
   // 4096 is the size of one read; a bound around it takes more than one.
-  const Case cases[] = {{0, 0, true},          {1, 0, false},         {4096, 4096, true},
-                        {4097, 4096, false},   {4097, 4097, true},    {10000, 9999, false},
-                        {10000, 10000, true},  {10, 100000, true}};
+  const Case cases[] = {{0, 0, true},         {1, 0, false},      {4096, 4096, true},
+                        {4097, 4096, false},  {4097, 4097, true}, {10000, 9999, false},
+                        {10000, 10000, true}, {10, 100000, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, at most " + std::to_string(c.max_bytes));
-    const Result<std::string, ReadFileError> content = files_.read_file(file_of(c.size), c.max_bytes);
+    const Result<std::string, ReadFileError> content =
+        files_.read_file(file_of(c.size), c.max_bytes);
     if (c.read) {
       ASSERT_TRUE(content);
       EXPECT_EQ(*content, std::string(c.size, 'x'));

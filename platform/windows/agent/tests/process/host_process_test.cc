@@ -88,8 +88,8 @@ class HostProcessTest : public ::testing::Test {
     std::ofstream(config_folder_ / "native-host-config.json", std::ios::binary) << content;
   }
 
-  std::unique_ptr<HostProcess> start(
-      const std::vector<std::string>& arguments = {std::string(testing::CALLER_ORIGIN)}) {
+  std::unique_ptr<HostProcess> start(const std::vector<std::string>& arguments = {
+                                         std::string(testing::CALLER_ORIGIN)}) {
     return launch(local_app_data_.string(), arguments);
   }
 
@@ -138,9 +138,9 @@ class HostProcessTest : public ::testing::Test {
     std::string challenge = match[1];
     EXPECT_TRUE(send(host, R"({"v":1,"type":"challenge-ack","requestId":")" + HELLO_ID +
                                R"(","agentChallenge":")" + challenge + R"("})"));
-    EXPECT_EQ(host.receive_frame(REPLY_TIMEOUT),
-              R"({"v":1,"type":"ready","requestId":")" + HELLO_ID + R"(","agentChallenge":")" +
-                  challenge + R"("})");
+    EXPECT_EQ(host.receive_frame(REPLY_TIMEOUT), R"({"v":1,"type":"ready","requestId":")" +
+                                                     HELLO_ID + R"(","agentChallenge":")" +
+                                                     challenge + R"("})");
     return challenge;
   }
 
@@ -170,11 +170,13 @@ class HostProcessTest : public ::testing::Test {
   // AddressSanitizer freed memory waits in a quarantine of up to 256 MiB,
   // which would hide the host's own use of memory; it gets a small one.
   std::unique_ptr<HostProcess> start_session_host() {
-    browser_peer::LaunchCommand command = browser_peer::linux_host(
-        host_under_test().session_host, local_app_data_.string(), {std::string(testing::CALLER_ORIGIN)});
+    browser_peer::LaunchCommand command =
+        browser_peer::linux_host(host_under_test().session_host, local_app_data_.string(),
+                                 {std::string(testing::CALLER_ORIGIN)});
     const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
     command.environment.emplace_back(
-        "ASAN_OPTIONS", (sanitizer_options ? std::string(sanitizer_options) + ":" : "") + "quarantine_size_mb=4");
+        "ASAN_OPTIONS",
+        (sanitizer_options ? std::string(sanitizer_options) + ":" : "") + "quarantine_size_mb=4");
     auto host = HostProcess::start(command);
     EXPECT_NE(host, nullptr) << "could not start " << host_under_test().session_host;
     return host;
@@ -183,15 +185,17 @@ class HostProcessTest : public ::testing::Test {
   // Starts a session that may use pointer and keyboard and holds Ctrl+A and
   // the left button down in it.
   void hold_input(HostProcess& host, const std::string& challenge) {
-    const std::string started = ask(
-        host, challenge, std::string(32, '1'),
-        testing::session_start_json(testing::current_session_start(
-            {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer,
-             native_protocol::PermissionName::SendKeyboard})));
-    ASSERT_NE(started.find(R"("ok":true,"status":{"connected":true)"), std::string::npos) << started;
+    const std::string started = ask(host, challenge, std::string(32, '1'),
+                                    testing::session_start_json(testing::current_session_start(
+                                        {native_protocol::PermissionName::ViewScreen,
+                                         native_protocol::PermissionName::SendPointer,
+                                         native_protocol::PermissionName::SendKeyboard})));
+    ASSERT_NE(started.find(R"("ok":true,"status":{"connected":true)"), std::string::npos)
+        << started;
     for (const auto& [request_id, message] :
-         {std::pair{std::string(32, '2'),
-                    R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":2})"},
+         {std::pair{
+              std::string(32, '2'),
+              R"({"type":"key-transition","v":1,"seq":1,"code":"KeyA","down":true,"modifiers":2})"},
           std::pair{std::string(32, '3'),
                     R"({"type":"pointer","v":1,"seq":2,"x":0.5,"y":0.5,"buttons":1})"}}) {
       const std::string reply = ask(host, challenge, request_id, control(message));
@@ -239,7 +243,9 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
       {"empty configuration", "", true, {origin}},
       {"unknown configuration member", unknown_member, true, {origin}},
       {"no caller origin", testing::valid_config_json(), true, {}},
-      {"origin without its final slash", testing::valid_config_json(), true,
+      {"origin without its final slash",
+       testing::valid_config_json(),
+       true,
        {origin.substr(0, origin.size() - 1)}},
   };
   for (const Case& c : cases) {
@@ -266,8 +272,9 @@ TEST_F(HostProcessTest, AnEmptyOrRelativeLocalAppDataCountsAsUnset) {
   }
   const std::filesystem::path below = local_app_data_ / "relative";
   std::filesystem::create_directories(below / "Tandomar Dedarud" / "native-host");
-  std::filesystem::copy_file(config_folder_ / "native-host-config.json",
-                             below / "Tandomar Dedarud" / "native-host" / "native-host-config.json");
+  std::filesystem::copy_file(
+      config_folder_ / "native-host-config.json",
+      below / "Tandomar Dedarud" / "native-host" / "native-host-config.json");
   struct Case {
     std::string local_app_data;
     int status;
@@ -309,7 +316,8 @@ TEST_F(HostProcessTest, AnswersHandshakeAndCommandsByteForByte) {
               failure("Z", "The request identifier is invalid or replayed."));
     EXPECT_EQ(ask(*host, challenge, id_c, R"({"type":"pause","paused":true})"),
               failure(id_c, "No locally approved session is active."));
-    EXPECT_EQ(ask(*host, challenge, id_d, R"({"type":"session-stop","sessionId":"x"})"), success(id_d));
+    EXPECT_EQ(ask(*host, challenge, id_d, R"({"type":"session-stop","sessionId":"x"})"),
+              success(id_d));
     expect_silent_exit(*host, 0);
   }
 }
@@ -317,11 +325,12 @@ TEST_F(HostProcessTest, AnswersHandshakeAndCommandsByteForByte) {
 TEST_F(HostProcessTest, ControlIsMeasuredBeforeTheSessionIsLookedFor) {
   const auto host = start();
   const std::string challenge = handshake(*host);
-  const std::string control_prefix = R"({"type":"control","sessionId":")" +
-                                     std::string(testing::SESSION_ID) + R"(","control":)";
-  EXPECT_EQ(ask(*host, challenge, std::string(32, '1'),
-                control_prefix + R"({"type":"pointer","v":1,"seq":1,"x":0.5,"y":0.5,"buttons":0}})"),
-            failure(std::string(32, '1'), "No locally approved session is active."));
+  const std::string control_prefix =
+      R"({"type":"control","sessionId":")" + std::string(testing::SESSION_ID) + R"(","control":)";
+  EXPECT_EQ(
+      ask(*host, challenge, std::string(32, '1'),
+          control_prefix + R"({"type":"pointer","v":1,"seq":1,"x":0.5,"y":0.5,"buttons":0}})"),
+      failure(std::string(32, '1'), "No locally approved session is active."));
   const std::string long_code(2100, 'K');
   EXPECT_EQ(ask(*host, challenge, std::string(32, '2'),
                 control_prefix + R"({"type":"key-transition","v":1,"seq":1,"code":")" + long_code +
@@ -347,14 +356,16 @@ TEST_F(HostProcessTest, FatalErrorsAfterTheHandshakeWriteNothing) {
     std::string bytes;  // sent after the handshake, with the challenge as "@"
   };
   const std::string status_command = R"({"v":1,"type":"command","requestId":")" +
-                                     std::string(32, 'f') + R"(","agentChallenge":"@",)"
+                                     std::string(32, 'f') +
+                                     R"(","agentChallenge":"@",)"
                                      R"("command":{"type":"status"}})";
   std::string oversized = status_command;
   oversized.insert(oversized.size() - 2, R"(,"pad":")" + std::string(32769, 'p') + "\"");
   const Case cases[] = {
-      {"unknown member", browser_peer::encode_frame(R"({"v":1,"type":"command","requestId":")" +
-                                                    std::string(32, 'f') +
-                                                    R"(","agentChallenge":"@","command":{"type":"pause","paused":true,"x":1}})")},
+      {"unknown member",
+       browser_peer::encode_frame(
+           R"({"v":1,"type":"command","requestId":")" + std::string(32, 'f') +
+           R"(","agentChallenge":"@","command":{"type":"pause","paused":true,"x":1}})")},
       {"length 0", std::string(4, '\0')},
       {"length 32769", browser_peer::encode_frame(oversized).substr(0, 4)},
       {"a second hello", browser_peer::encode_frame(hello_payload())},
@@ -393,16 +404,18 @@ TEST_F(HostProcessTest, WritesTheSessionNotificationBelowLocalAppData) {
                           .count();
   const std::string expires_at = std::to_string(now_ms + 120'000);
   const std::string request_id(32, '7');
-  EXPECT_EQ(ask(*host, challenge, request_id,
-                R"({"type":"session-notification","sessionId":")" + std::string(testing::SESSION_ID) +
-                    R"(","requesterName":"Ann \"Ops\"","expiresAt":)" + expires_at + "}"),
-            success(request_id));
+  EXPECT_EQ(
+      ask(*host, challenge, request_id,
+          R"({"type":"session-notification","sessionId":")" + std::string(testing::SESSION_ID) +
+              R"(","requesterName":"Ann \"Ops\"","expiresAt":)" + expires_at + "}"),
+      success(request_id));
   expect_silent_exit(*host, 0);
 
   std::ifstream file(config_folder_ / "vscode-session-notification.json", std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
-  const std::regex expected(R"(\{"schemaVersion":1,"sessionId":")" + std::string(testing::SESSION_ID) +
+  const std::regex expected(R"(\{"schemaVersion":1,"sessionId":")" +
+                            std::string(testing::SESSION_ID) +
                             R"(","requesterName":"Ann \\"Ops\\"","expiresAt":)" + expires_at +
                             R"(,"createdAt":([0-9]+)\})");
   std::smatch match;
@@ -420,18 +433,21 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
     return request;
   };
   std::vector<std::pair<native_protocol::SessionStartCommand, std::string>> cases = {
-      {changed([](auto& r) { r.requester_name = "   "; }), "The native session request is invalid or expired."},
+      {changed([](auto& r) { r.requester_name = "   "; }),
+       "The native session request is invalid or expired."},
       {changed([](auto& r) { r.signed_ticket.back() ^= 1; }),
        "The signed session ticket or verification key is invalid or expired."},
       // The decoder meets a string that is not UTF-8; the host still
       // writes nothing on standard error.
       {testing::current_session_start(
-           {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer},
+           {native_protocol::PermissionName::ViewScreen,
+            native_protocol::PermissionName::SendPointer},
            [](std::string& ticket) { ticket[ticket.find("primary")] = '\xFF'; }),
        "The signed session ticket or verification key is invalid or expired."},
       {changed([](auto& r) { r.ticket_key.public_key.pop_back(); }),
        "The signed session ticket or verification key is invalid or expired."},
-      {changed([](auto& r) { r.permissions.pop_back(); }), "The page permissions do not match the signed ticket."},
+      {changed([](auto& r) { r.permissions.pop_back(); }),
+       "The page permissions do not match the signed ticket."},
   };
   // Verified: the Linux build has no desktop to bound input to. Under Wine
   // the consent dialog would open; the desktop tests answer it.
@@ -441,7 +457,8 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
   char id = 'a';
   for (const auto& [request, text] : cases) {
     const std::string request_id(32, id++);
-    EXPECT_EQ(ask(*host, challenge, request_id, testing::session_start_json(request)), failure(request_id, text));
+    EXPECT_EQ(ask(*host, challenge, request_id, testing::session_start_json(request)),
+              failure(request_id, text));
   }
   expect_silent_exit(*host, 0);
 }
@@ -506,16 +523,17 @@ TEST_F(HostProcessTest, AFloodOfControlMessagesIsRateLimitedAndLeavesNoTrace) {
     for (int i = first; i < first + BATCH; ++i) {
       char request_id[33];
       std::snprintf(request_id, sizeof request_id, "%032x", 0x10000 + i);
-      frames += browser_peer::encode_frame(command(
-          challenge, request_id,
-          control(R"({"type":"pointer","v":1,"seq":)" + std::to_string(3 + i) +
-                  R"(,"x":0.25,"y":0.75,"buttons":1})")));
+      frames += browser_peer::encode_frame(
+          command(challenge, request_id,
+                  control(R"({"type":"pointer","v":1,"seq":)" + std::to_string(3 + i) +
+                          R"(,"x":0.25,"y":0.75,"buttons":1})")));
     }
     ASSERT_TRUE(host->send_bytes(frames));
     for (int i = 0; i < BATCH; ++i) {
       const std::optional<std::string> reply = host->receive_frame(REPLY_TIMEOUT);
       ASSERT_TRUE(reply) << "no reply to message " << first + i;
-      if (reply->ends_with(R"("error":"The native control rate limit was reached."})")) ++rate_limited;
+      if (reply->ends_with(R"("error":"The native control rate limit was reached."})"))
+        ++rate_limited;
     }
   }
   EXPECT_GT(rate_limited, 0);
@@ -538,8 +556,9 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   const auto tool_process = HostProcess::start(
       {{tool, "--key-file", key_file.string(), "--key-id", "demo-key", "--requester-device",
         std::string(testing::REQUESTER_DEVICE_ID), "--requester-fingerprint",
-        "QEFCQ0RFRkdISUpLTE1OT1BRUlNUVVZXWFlaW1xdXl8", "--target-device", std::string(testing::DEVICE_ID),
-        "--target-fingerprint", std::string(testing::DEVICE_FINGERPRINT), "--permissions",
+        "QEFCQ0RFRkdISUpLTE1OT1BRUlNUVVZXWFlaW1xdXl8", "--target-device",
+        std::string(testing::DEVICE_ID), "--target-fingerprint",
+        std::string(testing::DEVICE_FINGERPRINT), "--permissions",
         "VIEW_SCREEN,SEND_POINTER,SEND_KEYBOARD", "--entitlement", "remote-control"},
        {}});
   ASSERT_NE(tool_process, nullptr);

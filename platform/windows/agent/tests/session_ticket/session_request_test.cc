@@ -22,9 +22,10 @@ using testing::TICKET_NOW_MS;
 
 Result<VerifiedSessionRequest, Rejection> verify(const SessionStartCommand& request) {
   Bytes32 target_fingerprint{};
-  for (std::size_t i = 0; i < target_fingerprint.size(); ++i) target_fingerprint[i] = static_cast<std::uint8_t>(i + 1);
-  return verify_session_request(request, *native_protocol::parse_uuid_text(testing::DEVICE_ID), target_fingerprint,
-                                TICKET_NOW_MS);
+  for (std::size_t i = 0; i < target_fingerprint.size(); ++i)
+    target_fingerprint[i] = static_cast<std::uint8_t>(i + 1);
+  return verify_session_request(request, *native_protocol::parse_uuid_text(testing::DEVICE_ID),
+                                target_fingerprint, TICKET_NOW_MS);
 }
 
 struct RequestCase {
@@ -154,8 +155,8 @@ TEST(SessionRequestTest, EachStepHasItsRejection) {
     SCOPED_TRACE(c.rule);
     SessionTicket ticket = testing::valid_session_ticket();
     c.change_ticket(ticket);
-    SessionStartCommand request =
-        testing::session_start_request(ticket_issuer::issue_signed_ticket(ticket, testing::ticket_signing_key()));
+    SessionStartCommand request = testing::session_start_request(
+        ticket_issuer::issue_signed_ticket(ticket, testing::ticket_signing_key()));
     c.change_request(request);
     const auto verified = verify(request);
     if (c.rejection) {
@@ -176,7 +177,8 @@ TEST(SessionRequestTest, BuildsTheVerifiedRequest) {
   EXPECT_EQ(verified->requester_name, " Remote helper ");
   EXPECT_EQ(verified->session_id_text, testing::SESSION_ID);
   EXPECT_EQ(verified->session_id, *native_protocol::parse_uuid_text(testing::SESSION_ID));
-  EXPECT_EQ(verified->requester_device_id, *native_protocol::parse_uuid_text(testing::REQUESTER_DEVICE_ID));
+  EXPECT_EQ(verified->requester_device_id,
+            *native_protocol::parse_uuid_text(testing::REQUESTER_DEVICE_ID));
   EXPECT_EQ(verified->requester_identity_fingerprint_text,
             "404142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f");
   EXPECT_EQ(verified->lease_expires_at_s, TICKET_NOW_MS / 1000 + 1);
@@ -186,7 +188,8 @@ TEST(SessionRequestTest, BuildsTheVerifiedRequest) {
   EXPECT_EQ(verified->display_id, "primary");
   const std::string ticket_bytes = testing::valid_session_ticket().SerializeAsString();
   Bytes32 digest{};
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(ticket_bytes.data()), ticket_bytes.size());
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(ticket_bytes.data()),
+                     ticket_bytes.size());
   EXPECT_EQ(verified->ticket_digest, digest);
 }
 

@@ -96,9 +96,10 @@ TEST(TicketCodecTest, SessionTicketAcceptsOnlyTheCanonicalEncoding) {
 }
 
 TEST(TicketCodecTest, DecodedTicketKeepsItsFields) {
-  const auto decoded = decode_session_ticket(
-      bytes_of({0x12, 0x00, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x2A, 0x02, 0x03, 0x11}),
-      MAX_TICKET_BYTES);
+  const auto decoded =
+      decode_session_ticket(bytes_of({0x12, 0x00, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0x01, 0x2A, 0x02, 0x03, 0x11}),
+                            MAX_TICKET_BYTES);
   ASSERT_TRUE(decoded);
   EXPECT_TRUE(decoded->has_requester());
   EXPECT_TRUE(decoded->requester().device_id().empty());

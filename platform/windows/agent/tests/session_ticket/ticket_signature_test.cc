@@ -26,8 +26,9 @@ constexpr Bytes32 NEUTRAL_POINT = {1};
 // A point of order 8.
 const Bytes32 ORDER_EIGHT_POINT = [] {
   Bytes32 point{};
-  sodium_hex2bin(point.data(), point.size(), "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
-                 64, nullptr, nullptr, nullptr);
+  sodium_hex2bin(point.data(), point.size(),
+                 "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a", 64, nullptr,
+                 nullptr, nullptr);
   return point;
 }();
 // y = 2 has no x on the curve.
@@ -52,7 +53,8 @@ Bytes32 challenge(const Bytes32& r, const Bytes32& a, std::string_view message) 
   crypto_hash_sha512_init(&state);
   crypto_hash_sha512_update(&state, r.data(), r.size());
   crypto_hash_sha512_update(&state, a.data(), a.size());
-  crypto_hash_sha512_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  crypto_hash_sha512_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                            message.size());
   crypto_hash_sha512_final(&state, hash.data());
   Bytes32 k{};
   crypto_core_ed25519_scalar_reduce(k.data(), hash.data());
@@ -82,10 +84,12 @@ Bytes32 plus_group_order(const Bytes32& s) {
 std::string sign_without_domain(std::string_view message) {
   Bytes32 public_key{};
   ByteArray<64> secret_key{};
-  crypto_sign_seed_keypair(public_key.data(), secret_key.data(), testing::ticket_signing_key().seed().data());
+  crypto_sign_seed_keypair(public_key.data(), secret_key.data(),
+                           testing::ticket_signing_key().seed().data());
   std::string signature(64, '\0');
   crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size(), secret_key.data());
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       secret_key.data());
   return signature;
 }
 
@@ -117,8 +121,8 @@ Signed properly_signed() {
   return s;
 }
 
-Result<VerifiedTicket, TicketError> verify(const Signed& s,
-                                           const TicketExpectations& expected = testing::valid_ticket_expectations()) {
+Result<VerifiedTicket, TicketError> verify(
+    const Signed& s, const TicketExpectations& expected = testing::valid_ticket_expectations()) {
   SignedSessionTicket signed_ticket;
   signed_ticket.set_ticket(s.ticket);
   signed_ticket.set_signature(s.signature);
@@ -132,7 +136,8 @@ TEST(TicketSignatureTest, AcceptsTheSignedTicketAndDigestsItsBytes) {
   EXPECT_EQ(verified->permission_bits, 0b101u);
   EXPECT_EQ(verified->ticket.display_id(), "primary");
   Bytes32 expected{};
-  crypto_hash_sha256(expected.data(), reinterpret_cast<const unsigned char*>(s.ticket.data()), s.ticket.size());
+  crypto_hash_sha256(expected.data(), reinterpret_cast<const unsigned char*>(s.ticket.data()),
+                     s.ticket.size());
   EXPECT_EQ(verified->ticket_digest, expected);
 }
 
@@ -142,7 +147,8 @@ TEST(TicketSignatureTest, AcceptsAMixedOrderKey) {
   Bytes32 a{};
   crypto_core_ed25519_scalar_random(a.data());
   Bytes32 mixed{};
-  ASSERT_EQ(crypto_core_ed25519_add(mixed.data(), base_times(a).data(), ORDER_EIGHT_POINT.data()), 0);
+  ASSERT_EQ(crypto_core_ed25519_add(mixed.data(), base_times(a).data(), ORDER_EIGHT_POINT.data()),
+            0);
   ASSERT_EQ(crypto_core_ed25519_is_valid_point(mixed.data()), 0);  // the stricter check refuses it
 
   Signed s;
@@ -201,7 +207,8 @@ const SignatureCase SIGNATURE_CASES[] = {
        s.signature = as_bytes(base_times(scalar)) + as_bytes(scalar);
      },
      {TicketErrorKind::SignatureInvalid, ""}},
-    {"a public key that is not a curve point", [](Signed& s) { s.public_key = NOT_A_POINT; },
+    {"a public key that is not a curve point",
+     [](Signed& s) { s.public_key = NOT_A_POINT; },
      {TicketErrorKind::InvalidKeyMaterial, "ticket public key"}},
     {"a public key that is not a curve point, with a 63-byte signature",
      [](Signed& s) {
@@ -213,13 +220,18 @@ const SignatureCase SIGNATURE_CASES[] = {
      [](Signed& s) { s.signature = ticket_issuer::SigningKey::generate().sign(s.ticket); },
      {TicketErrorKind::SignatureInvalid, ""}},
     {"one ticket byte changed after signing",
-     [](Signed& s) { s.ticket[s.ticket.find(testing::valid_session_ticket().nonce()) + 5] ^= 0x01; },
+     [](Signed& s) {
+       s.ticket[s.ticket.find(testing::valid_session_ticket().nonce()) + 5] ^= 0x01;
+     },
      {TicketErrorKind::SignatureInvalid, ""}},
-    {"a 63-byte signature", [](Signed& s) { s.signature.pop_back(); },
+    {"a 63-byte signature",
+     [](Signed& s) { s.signature.pop_back(); },
      {TicketErrorKind::InvalidKeyMaterial, "ticket signature"}},
-    {"a 65-byte signature", [](Signed& s) { s.signature.push_back('\0'); },
+    {"a 65-byte signature",
+     [](Signed& s) { s.signature.push_back('\0'); },
      {TicketErrorKind::InvalidKeyMaterial, "ticket signature"}},
-    {"a key id differing in case", [](Signed& s) { s.key_id = "Issuer-2026-12"; },
+    {"a key id differing in case",
+     [](Signed& s) { s.key_id = "Issuer-2026-12"; },
      {TicketErrorKind::KeyIdentifierMismatch, ""}},
     {"a key id with a space, named by the ticket too",
      [](Signed& s) {

@@ -9,8 +9,8 @@
 
 #include <sodium.h>
 
-#include <cstdio>
 #include <google/protobuf/stubs/logging.h>
+#include <cstdio>
 
 #include "native_host/native_host.h"
 #include "os/desktop_services.h"

@@ -12,7 +12,8 @@ namespace tandomar::testing {
 
 void FakeWallClock::set_unix_milliseconds(std::uint64_t ms) {
   file_time = os::UNIX_EPOCH_AS_FILE_TIME +
-              static_cast<std::int64_t>(ms) * (os::FILE_TIME_TICKS_PER_SECOND / static_cast<std::int64_t>(MILLISECONDS_PER_SECOND));
+              static_cast<std::int64_t>(ms) * (os::FILE_TIME_TICKS_PER_SECOND /
+                                               static_cast<std::int64_t>(MILLISECONDS_PER_SECOND));
 }
 
 Result<void, os::OsError> FakeRandomSource::fill(std::span<unsigned char> buffer) {

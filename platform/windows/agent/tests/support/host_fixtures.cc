@@ -14,7 +14,9 @@ std::string valid_config_json() {
 }
 
 native_protocol::HostConfig valid_host_config() {
-  return {{std::string(EXTENSION_ID)}, std::string(DEVICE_ID), std::string(DEVICE_FINGERPRINT),
+  return {{std::string(EXTENSION_ID)},
+          std::string(DEVICE_ID),
+          std::string(DEVICE_FINGERPRINT),
           std::string(DEVICE_NAME)};
 }
 

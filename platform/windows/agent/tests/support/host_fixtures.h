@@ -18,7 +18,8 @@ inline constexpr std::string_view CALLER_ORIGIN =
     "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
 inline constexpr std::string_view DEVICE_ID = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
 // 32 bytes 0x01..0x20 in base64url.
-inline constexpr std::string_view DEVICE_FINGERPRINT = "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA";
+inline constexpr std::string_view DEVICE_FINGERPRINT =
+    "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA";
 inline constexpr std::string_view DEVICE_NAME = "Front desk PC";
 inline constexpr std::string_view SESSION_ID = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d7e6f";
 
@@ -34,8 +35,7 @@ inline constexpr os::WindowHandle SESSION_INDICATOR{0x5E55};
 native_host::ActiveSession make_active_session(
     FakeDesktop& desktop, std::uint64_t lease_expiry_seconds,
     std::vector<native_protocol::PermissionName> permissions = {
-        native_protocol::PermissionName::ViewScreen,
-        native_protocol::PermissionName::SendPointer});
+        native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer});
 
 }  // namespace tandomar::testing
 

@@ -48,8 +48,8 @@ session_ticket::VerifiedSessionRequest verified_session_request();
 // this order, which must ascend), the lease ends in 300 s, and `tamper` may
 // change the ticket bytes before they are signed.
 native_protocol::SessionStartCommand current_session_start(
-    std::vector<native_protocol::PermissionName> permissions = {native_protocol::PermissionName::ViewScreen,
-                                                                native_protocol::PermissionName::SendPointer},
+    std::vector<native_protocol::PermissionName> permissions =
+        {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer},
     const std::function<void(std::string&)>& tamper = [](std::string&) {});
 
 // The "command" member of a session-start message carrying `request`, as

@@ -53,7 +53,8 @@ class ConsentProbe {
   std::string answer() {
     const std::string line = next_line();
     const std::optional<int> status = process_->wait_for_exit(LINE_LIMIT);
-    if (status != 0) return line + " (then exit status " + std::to_string(status.value_or(-1)) + ")";
+    if (status != 0)
+      return line + " (then exit status " + std::to_string(status.value_or(-1)) + ")";
     return line;
   }
 
@@ -82,10 +83,9 @@ TEST_F(ConsentDialogDesktopTest, ShowsTheRequestExactlyInFrontOfTheDesktop) {
   // Wine 8's MessageBoxW ignores MB_TOPMOST (and MB_SETFOREGROUND): the box
   // never gets WS_EX_TOPMOST here, as it does on Windows. It still comes up
   // as the foreground window, in front of everything else.
-  EXPECT_EQ(probe.box_report(),
-            (std::vector<std::string>{std::string("caption: ") + CAPTION,
-                                      std::string("text: ") + SHOWN_TEXT, "topmost no",
-                                      "foreground yes"}));
+  EXPECT_EQ(probe.box_report(), (std::vector<std::string>{std::string("caption: ") + CAPTION,
+                                                          std::string("text: ") + SHOWN_TEXT,
+                                                          "topmost no", "foreground yes"}));
 
   // X shows the same caption, em dash included.
   const std::string box = shown_box();

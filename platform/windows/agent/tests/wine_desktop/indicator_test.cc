@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 constexpr auto LINE_LIMIT = 60s;
 
 constexpr char TITLE[] = "Tandomar Dedarud \xE2\x80\x94 ACTIVE REMOTE SESSION";
-constexpr char SHORTCUT_TAKEN[] = "The visible session indicator or emergency shortcut could not start.";
+constexpr char SHORTCUT_TAKEN[] =
+    "The visible session indicator or emergency shortcut could not start.";
 
 struct ShownTexts {
   std::string button;
@@ -146,8 +147,8 @@ std::string screen_pixel(std::pair<int, int> point) {
 
 void click(std::pair<int, int> point) {
   ASSERT_NE(shown_indicator(), "");
-  run_on_display({"xdotool", "mousemove", std::to_string(point.first),
-                  std::to_string(point.second), "click", "1"});
+  run_on_display({"xdotool", "mousemove", std::to_string(point.first), std::to_string(point.second),
+                  "click", "1"});
 }
 
 // The shortcut fires only while a window of this Wine server has the focus.

@@ -57,7 +57,8 @@ Expected mouse(const std::string& event, long long data) {
   return {"mouse", event, {{"data", data}}};
 }
 
-void expect_in_order(const std::vector<HookRecord>& records, const std::vector<Expected>& expected) {
+void expect_in_order(const std::vector<HookRecord>& records,
+                     const std::vector<Expected>& expected) {
   EXPECT_EQ(records.size(), expected.size());
   for (std::size_t i = 0; i < std::min(records.size(), expected.size()); ++i) {
     EXPECT_TRUE(matches(records[i], expected[i])) << "record " << i << ": " << describe(records[i]);
@@ -142,7 +143,8 @@ bool InputProbe::keep_record(const std::string& line) {
 
 std::vector<HookRecord> InputProbe::take_front(std::size_t count) {
   count = std::min(count, records_.size());
-  std::vector<HookRecord> taken(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count));
+  std::vector<HookRecord> taken(records_.begin(),
+                                records_.begin() + static_cast<std::ptrdiff_t>(count));
   records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(count));
   return taken;
 }

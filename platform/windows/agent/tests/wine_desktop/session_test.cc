@@ -42,7 +42,8 @@ using Json = nlohmann::ordered_json;
 // Safety limits only: Wine is slow, above all on its first window.
 constexpr auto REPLY_LIMIT = 120s;
 constexpr auto WINDOW_LIMIT = 60s;
-constexpr char INPUT_REJECTED[] = "Windows rejected the input event; input was paused and released.";
+constexpr char INPUT_REJECTED[] =
+    "Windows rejected the input event; input was paused and released.";
 constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
 
 Expected move_to(long long x, long long y) { return {"mouse", "move", {{"x", x}, {"y", y}}}; }
@@ -55,7 +56,8 @@ class WineSessionTest : public ::testing::Test {
     const WineDesktop& desktop = wine_desktop();
     ASSERT_FALSE(desktop.host_exe.empty()) << "usage: wine_desktop_tests ... --host=EXE";
     // Wine reaches Linux folders through Z:; no spaces, which cmd cannot pass.
-    std::string folder = (std::filesystem::temp_directory_path() / "tandomar-session-XXXXXX").string();
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "tandomar-session-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     local_app_data_ = folder;
     const std::filesystem::path config = local_app_data_ / "Tandomar Dedarud" / "native-host";
@@ -63,9 +65,9 @@ class WineSessionTest : public ::testing::Test {
     std::ofstream(config / "native-host-config.json") << testing::valid_config_json();
 
     ASSERT_TRUE(probe_.start());
-    host_ = browser_peer::HostProcess::start(browser_peer::wine_host(
-        desktop.harness, desktop.state_dir, desktop.host_exe, local_app_data_.string(),
-        {std::string(testing::CALLER_ORIGIN)}));
+    host_ = browser_peer::HostProcess::start(
+        browser_peer::wine_host(desktop.harness, desktop.state_dir, desktop.host_exe,
+                                local_app_data_.string(), {std::string(testing::CALLER_ORIGIN)}));
     ASSERT_NE(host_, nullptr);
     connection_.emplace(*host_, REPLY_LIMIT);
     ASSERT_TRUE(connection_->handshake("chrome-extension://" + std::string(testing::EXTENSION_ID),
@@ -117,7 +119,8 @@ class WineSessionTest : public ::testing::Test {
 
   // Clicks a button of the indicator the way the local user would.
   void click_indicator(desktop_user::ScreenPoint (*button)(const desktop_user::WindowGeometry&)) {
-    const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+    const std::optional<std::string> indicator =
+        user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
     ASSERT_TRUE(indicator);
     const std::optional<desktop_user::WindowGeometry> area = user_.geometry(*indicator);
     ASSERT_TRUE(area);
@@ -185,17 +188,21 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
   expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
 
   click_indicator(desktop_user::pause_button);
-  EXPECT_TRUE(status_once([](const Json& s) { return s.value("paused", false); }).value("paused", false));
+  EXPECT_TRUE(
+      status_once([](const Json& s) { return s.value("paused", false); }).value("paused", false));
   expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
   EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
 
   click_indicator(desktop_user::pause_button);
-  EXPECT_FALSE(status_once([](const Json& s) { return !s.value("paused", true); }).value("paused", true));
+  EXPECT_FALSE(
+      status_once([](const Json& s) { return !s.value("paused", true); }).value("paused", true));
   ASSERT_EQ(control(key_transition("KeyD", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
 
   click_indicator(desktop_user::stop_button);
-  EXPECT_FALSE(status_once([](const Json& s) { return !s.value("connected", true); }).value("connected", true));
+  EXPECT_FALSE(status_once([](const Json& s) {
+                 return !s.value("connected", true);
+               }).value("connected", true));
   expect_in_order(probe_.take_marked_records(1), {key("up", 'D', 0)});
   EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
 }
@@ -204,14 +211,17 @@ TEST_F(WineSessionTest, TheEmergencyShortcutStopsTheSessionAndLetsGoOfEverything
   ASSERT_EQ(start_session("y"), "");
   ASSERT_EQ(control(key_transition("KeyE", true)), "");
   ASSERT_EQ(control(pointer(0.5, 0.5, 1)), "");
-  expect_in_order(probe_.take_marked_records(3), {key("down", 'E', 0), move_to(960, 540), mouse("left-down")});
+  expect_in_order(probe_.take_marked_records(3),
+                  {key("down", 'E', 0), move_to(960, 540), mouse("left-down")});
 
   // Wine takes the shortcut only while one of its windows has the focus.
   const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
   ASSERT_TRUE(indicator);
   ASSERT_TRUE(user_.focus(*indicator));
   ASSERT_TRUE(user_.press("ctrl+alt+shift+F12"));
-  EXPECT_FALSE(status_once([](const Json& s) { return !s.value("connected", true); }).value("connected", true));
+  EXPECT_FALSE(status_once([](const Json& s) {
+                 return !s.value("connected", true);
+               }).value("connected", true));
   expect_in_order(probe_.take_marked_records(2), {key("up", 'E', 0), mouse("left-up")});
   EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
 }
@@ -220,7 +230,8 @@ TEST_F(WineSessionTest, TheEndOfTheConnectionLetsGoOfEverything) {
   ASSERT_EQ(start_session("y"), "");
   ASSERT_EQ(control(key_transition("KeyF", true)), "");
   ASSERT_EQ(control(pointer(0.5, 0.5, 2)), "");
-  expect_in_order(probe_.take_marked_records(3), {key("down", 'F', 0), move_to(960, 540), mouse("right-down")});
+  expect_in_order(probe_.take_marked_records(3),
+                  {key("down", 'F', 0), move_to(960, 540), mouse("right-down")});
 
   host_->close_input();
   EXPECT_EQ(host_->wait_for_exit(REPLY_LIMIT), 0);

@@ -11,8 +11,8 @@ WineDesktop& wine_desktop() {
   return desktop;
 }
 
-std::unique_ptr<browser_peer::HostProcess> start_wine_program(std::string_view name,
-                                                              const std::vector<std::string>& arguments) {
+std::unique_ptr<browser_peer::HostProcess> start_wine_program(
+    std::string_view name, const std::vector<std::string>& arguments) {
   const WineDesktop& desktop = wine_desktop();
   const std::string exe = desktop.programs_dir + "/" + std::string(name) + ".exe";
   return browser_peer::HostProcess::start(
@@ -36,9 +36,8 @@ std::vector<std::string> x_windows_named(std::string_view name, std::size_t coun
     for (std::string line; std::getline(lines, line);) windows.push_back(line);
     return windows;
   };
-  return poll(search, [count](const std::vector<std::string>& windows) {
-    return windows.size() == count;
-  });
+  return poll(search,
+              [count](const std::vector<std::string>& windows) { return windows.size() == count; });
 }
 
 void press_keys(const std::string& x_window, const std::string& keys) {

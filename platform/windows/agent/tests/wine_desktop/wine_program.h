@@ -29,8 +29,8 @@ WineDesktop& wine_desktop();
 
 // Starts FOLDER/<name>.exe under Wine with `arguments`, with pipes on its
 // standard streams; nullptr if it could not be started.
-std::unique_ptr<browser_peer::HostProcess> start_wine_program(std::string_view name,
-                                                              const std::vector<std::string>& arguments);
+std::unique_ptr<browser_peer::HostProcess> start_wine_program(
+    std::string_view name, const std::vector<std::string>& arguments);
 
 // The X display Wine draws on, such as ":7".
 std::string x_display();

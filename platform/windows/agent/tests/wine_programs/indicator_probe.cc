@@ -67,8 +67,7 @@ std::vector<HWND> children_of(HWND window) {
     GetWindowRect(child, &rect);
     return std::pair(GetDlgCtrlID(child), rect.top);
   };
-  std::sort(children.begin(), children.end(),
-            [&](HWND a, HWND b) { return place(a) < place(b); });
+  std::sort(children.begin(), children.end(), [&](HWND a, HWND b) { return place(a) < place(b); });
   return children;
 }
 
@@ -94,9 +93,8 @@ void print_layout(HWND window) {
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
     print_line("control class=" + os::wtf8_from_wide(class_name) +
-               " id=" + std::to_string(GetDlgCtrlID(child)) + " rect=" +
-               std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-               std::to_string(rect.right - rect.left) + "," +
+               " id=" + std::to_string(GetDlgCtrlID(child)) + " rect=" + std::to_string(rect.left) +
+               "," + std::to_string(rect.top) + "," + std::to_string(rect.right - rect.left) + "," +
                std::to_string(rect.bottom - rect.top) +
                " style=" + hex(GetWindowLongW(child, GWL_STYLE)) +
                " exstyle=" + hex(GetWindowLongW(child, GWL_EXSTYLE)));
@@ -122,8 +120,7 @@ std::string run_abandoned_indicator(os::IndicatorWindows& windows,
   std::optional<os::WindowHandle> reported;
   std::thread([&] {
     windows.run_indicator(
-        "abandoned",
-        [&events](os::IndicatorAction) mutable { events.send(IndicatorEvent::Stop); },
+        "abandoned", [&events](os::IndicatorAction) mutable { events.send(IndicatorEvent::Stop); },
         [&reported](std::optional<os::WindowHandle> window) {
           reported = window;
           return false;
@@ -137,8 +134,8 @@ std::string run_abandoned_indicator(os::IndicatorWindows& windows,
 int hold_hotkey() {
   const HWND window = CreateWindowExW(0, L"STATIC", L"hotkey holder", WS_OVERLAPPED, 0, 0, 10, 10,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  const bool held = window != nullptr &&
-                    RegisterHotKey(window, 1, MOD_ALT | MOD_CONTROL | MOD_SHIFT, VK_F12);
+  const bool held =
+      window != nullptr && RegisterHotKey(window, 1, MOD_ALT | MOD_CONTROL | MOD_SHIFT, VK_F12);
   print_line(held ? "holding" : "hold failed");
   std::string line;
   while (std::getline(std::cin, line)) {

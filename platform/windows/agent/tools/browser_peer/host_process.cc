@@ -56,7 +56,8 @@ void close_if_open(int& fd) {
 
 }  // namespace
 
-LaunchCommand linux_host(const std::string& program, const std::optional<std::string>& local_app_data,
+LaunchCommand linux_host(const std::string& program,
+                         const std::optional<std::string>& local_app_data,
                          const std::vector<std::string>& arguments) {
   LaunchCommand command{{program}, {{"LOCALAPPDATA", local_app_data}}};
   command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
@@ -181,7 +182,8 @@ bool HostProcess::pump(Clock::time_point deadline) {
   const auto remaining =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (poll(fds, 2, static_cast<int>(std::max<long long>(remaining, 0))) <= 0) return true;
-  const std::pair<int*, std::string*> streams[2] = {{&output_fd_, &output_}, {&error_fd_, &errors_}};
+  const std::pair<int*, std::string*> streams[2] = {{&output_fd_, &output_},
+                                                    {&error_fd_, &errors_}};
   for (int i = 0; i < 2; ++i) {
     if (fds[i].revents == 0) continue;
     char buffer[65536];

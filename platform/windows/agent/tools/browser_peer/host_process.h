@@ -25,7 +25,8 @@ struct LaunchCommand {
 };
 
 // The Linux build of the host, given LOCALAPPDATA (or none) and arguments.
-LaunchCommand linux_host(const std::string& program, const std::optional<std::string>& local_app_data,
+LaunchCommand linux_host(const std::string& program,
+                         const std::optional<std::string>& local_app_data,
                          const std::vector<std::string>& arguments);
 
 // The Windows build of the host under Wine, through our Wine harness script.

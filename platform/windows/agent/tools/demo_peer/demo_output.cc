@@ -6,7 +6,9 @@
 
 namespace tandomar::demo_peer {
 
-void print_caption(std::string_view caption) { std::cout << "==== " << caption << "\n\n" << std::flush; }
+void print_caption(std::string_view caption) {
+  std::cout << "==== " << caption << "\n\n" << std::flush;
+}
 
 void print_frame(std::string_view direction, std::string_view payload, bool compact) {
   const nlohmann::ordered_json json =

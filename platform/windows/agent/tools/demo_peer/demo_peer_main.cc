@@ -53,7 +53,8 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
     } else if (args[i] == "--ticket-tool" && has_value) {
       options.ticket_tool = args[++i];
     } else if (args[i] == "--wine" && i + 3 < args.size()) {
-      options.wine.assign(args.begin() + static_cast<long>(i) + 1, args.begin() + static_cast<long>(i) + 4);
+      options.wine.assign(args.begin() + static_cast<long>(i) + 1,
+                          args.begin() + static_cast<long>(i) + 4);
       i += 3;
     } else {
       return std::nullopt;
@@ -72,8 +73,8 @@ int protocol_demo(const Options& options) {
   const browser_peer::LaunchCommand launch =
       options.host_program
           ? browser_peer::linux_host(*options.host_program, local_app_data, host_arguments)
-          : browser_peer::wine_host(options.wine[0], options.wine[1], options.wine[2], local_app_data,
-                                    host_arguments);
+          : browser_peer::wine_host(options.wine[0], options.wine[1], options.wine[2],
+                                    local_app_data, host_arguments);
   demo_peer::write_demo_configuration(*options.local_app_data);
   std::cout << "Starting the host: ";
   for (const std::string& part : launch.argv) std::cout << part << ' ';
@@ -88,7 +89,8 @@ int protocol_demo(const Options& options) {
   const std::optional<int> status = host->wait_for_exit(std::chrono::seconds(30));
   std::cout << "The host exited with status " << (status ? std::to_string(*status) : "?")
             << (status == 1 ? " (a fatal error: nothing was written)" : "") << ".\n";
-  if (!host->error_output().empty()) std::cout << "Standard error:\n" << host->error_output() << "\n";
+  if (!host->error_output().empty())
+    std::cout << "Standard error:\n" << host->error_output() << "\n";
   return outcome == 0 && status == 1 ? 0 : 1;
 }
 
@@ -105,5 +107,6 @@ int main(int argc, char** argv) {
   }
   if (!options->session) return protocol_demo(*options);
   return demo_peer::run_session_demo({options->wine[0], options->wine[1], options->wine[2],
-                                      *options->ticket_tool, *options->local_app_data, *options->pictures});
+                                      *options->ticket_tool, *options->local_app_data,
+                                      *options->pictures});
 }

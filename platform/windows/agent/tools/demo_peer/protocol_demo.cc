@@ -57,7 +57,10 @@ class Conversation {
 
 nlohmann::ordered_json command(const std::string& request_id, const std::string& challenge,
                                nlohmann::ordered_json body) {
-  return {{"v", 1}, {"type", "command"}, {"requestId", request_id}, {"agentChallenge", challenge},
+  return {{"v", 1},
+          {"type", "command"},
+          {"requestId", request_id},
+          {"agentChallenge", challenge},
           {"command", std::move(body)}};
 }
 
@@ -95,7 +98,9 @@ nlohmann::ordered_json session_start(std::vector<PermissionName> permissions) {
 
 int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_data) {
   Conversation talk(host);
-  talk.send({{"v", 1}, {"type", "hello"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
+  talk.send({{"v", 1},
+             {"type", "hello"},
+             {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
              {"extensionOrigin", extension_origin()},
              {"trustedWebOrigin", std::string(native_host::TRUSTED_WEB_ORIGIN)},
              {"extensionChallenge", "5d41402abc4b2a76b9719d911017c592"}});
@@ -103,7 +108,9 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
   if (!ack.is_object()) return 1;
   const std::string challenge = ack["agentChallenge"];
 
-  talk.send({{"v", 1}, {"type", "challenge-ack"}, {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
+  talk.send({{"v", 1},
+             {"type", "challenge-ack"},
+             {"requestId", "0f1e2d3c4b5a69788796a5b4c3d2e1f0"},
              {"agentChallenge", challenge}});
   talk.receive();
 
@@ -124,7 +131,8 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
   note_text << note_file.rdbuf();
   std::cout << "The host wrote " << note.string() << ":\n" << note_text.str() << "\n\n";
 
-  std::cout << "A session-start whose page asks for more than its signed ticket grants is refused:\n\n";
+  std::cout
+      << "A session-start whose page asks for more than its signed ticket grants is refused:\n\n";
   talk.send(command("a1000000000000000000000000000004", challenge,
                     session_start({PermissionName::ViewScreen, PermissionName::SendPointer,
                                    PermissionName::SendKeyboard})));
@@ -147,6 +155,5 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
   talk.receive();
   return 0;
 }
-
 
 }  // namespace tandomar::demo_peer

@@ -66,7 +66,8 @@ class SessionStory {
 
  private:
   Step open_notepad() {
-    print_caption("The local user has Notepad open on the Windows desktop (Wine, in a virtual X display).");
+    print_caption(
+        "The local user has Notepad open on the Windows desktop (Wine, in a virtual X display).");
     notepad_ = HostProcess::start(browser_peer::wine_host(
         setup_.wine_harness, setup_.wine_state,
         setup_.wine_state + "/prefix/drive_c/windows/notepad.exe", std::nullopt, {}));
@@ -77,14 +78,16 @@ class SessionStory {
   }
 
   Step connect() {
-    print_caption("1. The browser starts the host for the extension, and the two run the handshake.");
-    host_ = HostProcess::start(browser_peer::wine_host(setup_.wine_harness, setup_.wine_state,
-                                                       setup_.host_exe, setup_.local_app_data.string(),
-                                                       {extension_origin() + "/"}));
+    print_caption(
+        "1. The browser starts the host for the extension, and the two run the handshake.");
+    host_ = HostProcess::start(
+        browser_peer::wine_host(setup_.wine_harness, setup_.wine_state, setup_.host_exe,
+                                setup_.local_app_data.string(), {extension_origin() + "/"}));
     if (!host_) return fail("the host did not start");
-    connection_.emplace(*host_, REPLY_LIMIT, [this](std::string_view direction, std::string_view payload) {
-      if (!quiet_) print_frame(direction, payload, compact_);
-    });
+    connection_.emplace(*host_, REPLY_LIMIT,
+                        [this](std::string_view direction, std::string_view payload) {
+                          if (!quiet_) print_frame(direction, payload, compact_);
+                        });
     if (!connection_->handshake(extension_origin(), native_host::TRUSTED_WEB_ORIGIN)) {
       return fail("the handshake failed");
     }
@@ -92,21 +95,36 @@ class SessionStory {
   }
 
   Step mint_ticket(ticket_issuer::MintedTicket& minted) {
-    print_caption("2. The product's web service mints a signed ticket for this device and this requester "
-                  "(here: tandomar-ticket).");
-    const std::vector<std::string> command = {
-        setup_.ticket_tool, "--key-file", (setup_.local_app_data / "demo-issuer.key").string(),
-        "--key-id", "demo-issuer", "--requester-device", REQUESTER_DEVICE_ID, "--requester-fingerprint",
-        REQUESTER_FINGERPRINT, "--target-device", DEVICE_ID, "--target-fingerprint", DEVICE_FINGERPRINT,
-        "--permissions", "VIEW_SCREEN,SEND_POINTER,SEND_KEYBOARD", "--display-id", "primary"};
+    print_caption(
+        "2. The product's web service mints a signed ticket for this device and this requester "
+        "(here: tandomar-ticket).");
+    const std::vector<std::string> command = {setup_.ticket_tool,
+                                              "--key-file",
+                                              (setup_.local_app_data / "demo-issuer.key").string(),
+                                              "--key-id",
+                                              "demo-issuer",
+                                              "--requester-device",
+                                              REQUESTER_DEVICE_ID,
+                                              "--requester-fingerprint",
+                                              REQUESTER_FINGERPRINT,
+                                              "--target-device",
+                                              DEVICE_ID,
+                                              "--target-fingerprint",
+                                              DEVICE_FINGERPRINT,
+                                              "--permissions",
+                                              "VIEW_SCREEN,SEND_POINTER,SEND_KEYBOARD",
+                                              "--display-id",
+                                              "primary"};
     for (const std::string& part : command) std::cout << part << ' ';
     std::cout << "\n";
     auto tool = HostProcess::start({command, {}});
     if (!tool) return fail("tandomar-ticket did not start");
     tool->close_input();
-    if (tool->wait_for_exit(CHANGE_LIMIT) != 0) return fail("tandomar-ticket failed: " + tool->error_output());
+    if (tool->wait_for_exit(CHANGE_LIMIT) != 0)
+      return fail("tandomar-ticket failed: " + tool->error_output());
     const Json printed = Json::parse(tool->unread_output(), nullptr, false);
-    std::optional<ticket_issuer::MintedTicket> read = ticket_issuer::minted_ticket_from_json(printed);
+    std::optional<ticket_issuer::MintedTicket> read =
+        ticket_issuer::minted_ticket_from_json(printed);
     if (!read) return fail("tandomar-ticket printed no ticket");
     minted = std::move(*read);
     std::cout << printed.dump(2) << "\n\n";
@@ -114,21 +132,27 @@ class SessionStory {
   }
 
   Step ask_and_accept(const ticket_issuer::MintedTicket& minted) {
-    print_caption("3. The extension asks for a session with that ticket. The host verifies it, then asks the "
-                  "local user and waits.");
+    print_caption(
+        "3. The extension asks for a session with that ticket. The host verifies it, then asks the "
+        "local user and waits.");
     using native_protocol::PermissionName;
-    connection_->send_command(ticket_issuer::session_start_json(ticket_issuer::session_start_request(
-        minted, REQUESTER_NAME,
-        {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
-        ticket_issuer::unix_milliseconds_now() + 300'000)));
-    const std::optional<std::string> dialog = user_.wait_for_window(desktop_user::CONSENT_TITLE, WINE_LIMIT);
+    connection_->send_command(
+        ticket_issuer::session_start_json(ticket_issuer::session_start_request(
+            minted, REQUESTER_NAME,
+            {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
+            ticket_issuer::unix_milliseconds_now() + 300'000)));
+    const std::optional<std::string> dialog =
+        user_.wait_for_window(desktop_user::CONSENT_TITLE, WINE_LIMIT);
     if (!dialog) return fail("no consent dialog");
     picture(*dialog, "consent-dialog.png");
-    print_caption("4. The local user reads who asks for what and until when, and presses Y for Yes. Only then "
-                  "does the session start.");
+    print_caption(
+        "4. The local user reads who asks for what and until when, and presses Y for Yes. Only "
+        "then "
+        "does the session start.");
     if (!user_.focus(*dialog) || !user_.press("y")) return fail("could not answer the dialog");
     if (!succeeded(connection_->receive_reply())) return fail("the session did not start");
-    const std::optional<std::string> indicator = user_.wait_for_window(desktop_user::INDICATOR_TITLE, WINE_LIMIT);
+    const std::optional<std::string> indicator =
+        user_.wait_for_window(desktop_user::INDICATOR_TITLE, WINE_LIMIT);
     if (!indicator) return fail("no indicator");
     indicator_ = *indicator;
     std::cout << "The indicator stays on top while the session runs.\n";
@@ -137,7 +161,8 @@ class SessionStory {
   }
 
   Step type_into_notepad(const std::string& session_id) {
-    print_caption(std::string("5. The remote requester clicks into Notepad and types \"") + TYPED_TEXT +
+    print_caption(std::string("5. The remote requester clicks into Notepad and types \"") +
+                  TYPED_TEXT +
                   "\". Each control message becomes Windows input on the primary display.");
     const std::optional<WindowGeometry> notepad = user_.geometry(notepad_window_);
     if (!notepad) return fail("Notepad has no geometry");
@@ -145,18 +170,22 @@ class SessionStory {
     const double y = (notepad->y + notepad->height / 2.0) / (SCREEN_HEIGHT - 1);
     compact_ = true;
     for (const int buttons : {0, 1, 0}) {
-      if (!succeeded(connection_->control(session_id, {{"type", "pointer"}, {"x", x}, {"y", y}, {"buttons", buttons}}))) {
+      if (!succeeded(connection_->control(
+              session_id, {{"type", "pointer"}, {"x", x}, {"y", y}, {"buttons", buttons}}))) {
         return fail("the pointer was refused");
       }
     }
     // Wine hands the focus to the clicked window a moment later than
     // Windows would; keys typed before would go to the window before.
-    if (!user_.wait_for_focus(notepad_window_, CHANGE_LIMIT)) return fail("the click did not focus Notepad");
+    if (!user_.wait_for_focus(notepad_window_, CHANGE_LIMIT))
+      return fail("the click did not focus Notepad");
     for (const char letter : std::string(TYPED_TEXT)) {
-      const std::string code = letter == ' ' ? "Space" : std::string("Key") + static_cast<char>(letter - 'a' + 'A');
+      const std::string code =
+          letter == ' ' ? "Space" : std::string("Key") + static_cast<char>(letter - 'a' + 'A');
       for (const bool down : {true, false}) {
         if (!succeeded(connection_->control(
-                session_id, {{"type", "key-transition"}, {"code", code}, {"down", down}, {"modifiers", 0}}))) {
+                session_id,
+                {{"type", "key-transition"}, {"code", code}, {"down", down}, {"modifiers", 0}}))) {
           return fail("a key was refused");
         }
       }
@@ -173,19 +202,23 @@ class SessionStory {
     const std::optional<WindowGeometry> indicator = user_.geometry(indicator_);
     if (!indicator || !user_.raise(indicator_)) return fail("the indicator cannot be reached");
     const desktop_user::ScreenPoint button = desktop_user::pause_button(*indicator);
-    print_caption("6. The local user clicks \"Pause input\" in the indicator. Remote input stops and everything "
-                  "held is let go; the next status says so.");
+    print_caption(
+        "6. The local user clicks \"Pause input\" in the indicator. Remote input stops and "
+        "everything "
+        "held is let go; the next status says so.");
     if (!user_.click(button.x, button.y)) return fail("could not click Pause input");
-    if (Step paused = wait_for_status([](const Json& status) { return status.value("paused", false); },
-                                      "the session never paused");
+    if (Step paused =
+            wait_for_status([](const Json& status) { return status.value("paused", false); },
+                            "the session never paused");
         !paused) {
       return paused;
     }
     picture(indicator_, "indicator-paused.png");
     std::cout << "Input from the remote side is refused while paused:\n\n";
-    const std::optional<Json> refused =
-        connection_->control(session_id, {{"type", "pointer"}, {"x", 0.5}, {"y", 0.5}, {"buttons", 0}});
-    if (!refused || browser_peer::reply_error(*refused).empty()) return fail("paused input was not refused");
+    const std::optional<Json> refused = connection_->control(
+        session_id, {{"type", "pointer"}, {"x", 0.5}, {"y", 0.5}, {"buttons", 0}});
+    if (!refused || browser_peer::reply_error(*refused).empty())
+      return fail("paused input was not refused");
 
     print_caption("7. The local user clicks \"Resume input\"; remote input may flow again.");
     if (!user_.click(button.x, button.y)) return fail("could not click Resume input");
@@ -194,17 +227,21 @@ class SessionStory {
   }
 
   Step emergency_stop() {
-    print_caption("8. The local user presses Ctrl+Alt+Shift+F12, the emergency stop: the session ends and the "
-                  "indicator closes.");
+    print_caption(
+        "8. The local user presses Ctrl+Alt+Shift+F12, the emergency stop: the session ends and "
+        "the "
+        "indicator closes.");
     if (!user_.focus(indicator_) || !user_.press("ctrl+alt+shift+F12")) {
       return fail("could not press the shortcut");
     }
-    if (Step ended = wait_for_status([](const Json& status) { return !status.value("connected", true); },
-                                     "the session never ended");
+    if (Step ended =
+            wait_for_status([](const Json& status) { return !status.value("connected", true); },
+                            "the session never ended");
         !ended) {
       return ended;
     }
-    if (!user_.wait_until_gone(desktop_user::INDICATOR_TITLE, WINE_LIMIT)) return fail("the indicator stayed");
+    if (!user_.wait_until_gone(desktop_user::INDICATOR_TITLE, WINE_LIMIT))
+      return fail("the indicator stayed");
     return {};
   }
 
@@ -212,7 +249,8 @@ class SessionStory {
     print_caption("9. The browser closes the connection, and the host exits.");
     host_->close_input();
     const std::optional<int> status = host_->wait_for_exit(WINE_LIMIT);
-    std::cout << "The host exited with status " << (status ? std::to_string(*status) : "?") << ".\n";
+    std::cout << "The host exited with status " << (status ? std::to_string(*status) : "?")
+              << ".\n";
     if (status != 0) return fail("the host did not exit cleanly");
     return {};
   }
@@ -227,7 +265,8 @@ class SessionStory {
       quiet_ = false;
       if (!reply) return fail("no reply to status");
       if (done((*reply)["status"]) || std::chrono::steady_clock::now() >= deadline) {
-        std::cout << "The extension asks for the status until it shows the change; the last answer:\n\n";
+        std::cout
+            << "The extension asks for the status until it shows the change; the last answer:\n\n";
         print_frame("host -> browser", reply->dump());
         if (!done((*reply)["status"])) return fail(failure);
         return {};
@@ -244,7 +283,8 @@ class SessionStory {
     const std::filesystem::path path = setup_.pictures / name;
     // Let Wine finish drawing what just changed.
     std::this_thread::sleep_for(1s);
-    if (user_.screenshot(window, path.string())) std::cout << "(what the local user sees: " << path.string() << ")\n\n";
+    if (user_.screenshot(window, path.string()))
+      std::cout << "(what the local user sees: " << path.string() << ")\n\n";
   }
 
   const SessionDemoSetup& setup_;
@@ -268,7 +308,8 @@ int run_session_demo(const SessionDemoSetup& setup) {
     std::cout << "\nThe demo stopped: " << told.error() << ".\n";
     return 1;
   }
-  std::cout << "\nThe whole session, from the local user's Yes to the emergency stop, is above; the pictures are in "
+  std::cout << "\nThe whole session, from the local user's Yes to the emergency stop, is above; "
+               "the pictures are in "
             << setup.pictures.string() << ".\n";
   return 0;
 }

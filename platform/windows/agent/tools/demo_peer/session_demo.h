@@ -8,10 +8,10 @@ namespace tandomar::demo_peer {
 
 // Where the Windows build runs and where the demo keeps its files.
 struct SessionDemoSetup {
-  std::string wine_harness;       // scripts/wine-harness.sh
-  std::string wine_state;         // its state folder, set up already
-  std::string host_exe;           // tandomar-native-host.exe
-  std::string ticket_tool;        // the Linux build of tandomar-ticket
+  std::string wine_harness;  // scripts/wine-harness.sh
+  std::string wine_state;    // its state folder, set up already
+  std::string host_exe;      // tandomar-native-host.exe
+  std::string ticket_tool;   // the Linux build of tandomar-ticket
   std::filesystem::path local_app_data;
   std::filesystem::path pictures;  // screenshots go here
 };

@@ -103,7 +103,8 @@ bool DesktopUser::press(std::string_view keys) {
 // when it is already there. The X server keeps the order of the move and
 // the click anyway.
 bool DesktopUser::click(int x, int y) {
-  return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}).has_value();
+  return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})
+      .has_value();
 }
 
 bool DesktopUser::screenshot(const std::string& window, const std::string& png_path) {

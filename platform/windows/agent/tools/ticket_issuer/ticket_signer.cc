@@ -45,7 +45,8 @@ std::string signed_ticket_bytes(std::string_view ticket_bytes, std::string_view 
   return signed_ticket.SerializeAsString();
 }
 
-std::string issue_signed_ticket(const session_ticket::SessionTicket& ticket, const SigningKey& key) {
+std::string issue_signed_ticket(const session_ticket::SessionTicket& ticket,
+                                const SigningKey& key) {
   const std::string ticket_bytes = ticket.SerializeAsString();
   return base64url(signed_ticket_bytes(ticket_bytes, key.sign(ticket_bytes)));
 }

@@ -82,11 +82,23 @@ struct Options {
 };
 
 Options parse_options(int argc, char** argv) {
-  static const char* const KNOWN[] = {
-      "key-file",     "key-id",       "requester-device", "requester-fingerprint", "target-device",
-      "target-fingerprint", "session-id", "permissions", "issued-at", "lifetime", "display-id",
-      "entitlement",  "role",         "approval-mode",    "nonce", "requester-dtls-fingerprint",
-      "target-dtls-fingerprint"};
+  static const char* const KNOWN[] = {"key-file",
+                                      "key-id",
+                                      "requester-device",
+                                      "requester-fingerprint",
+                                      "target-device",
+                                      "target-fingerprint",
+                                      "session-id",
+                                      "permissions",
+                                      "issued-at",
+                                      "lifetime",
+                                      "display-id",
+                                      "entitlement",
+                                      "role",
+                                      "approval-mode",
+                                      "nonce",
+                                      "requester-dtls-fingerprint",
+                                      "target-dtls-fingerprint"};
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -94,7 +106,8 @@ Options parse_options(int argc, char** argv) {
       std::fputs(USAGE, stdout);
       std::exit(0);
     }
-    if (argument.rfind("--", 0) != 0 || i + 1 >= argc) usage_error("unexpected argument " + argument);
+    if (argument.rfind("--", 0) != 0 || i + 1 >= argc)
+      usage_error("unexpected argument " + argument);
     const std::string name = argument.substr(2);
     if (std::find(std::begin(KNOWN), std::end(KNOWN), name) == std::end(KNOWN)) {
       usage_error("unknown option " + argument);
@@ -116,8 +129,10 @@ native_protocol::Uuid uuid(const std::string& text, const std::string& option) {
 }
 
 // 32 bytes given in base64url, or random ones.
-Bytes32 thirty_two_bytes(const Options& options, const std::string& option, bool random_by_default) {
-  const std::optional<std::string> text = random_by_default ? options.get(option) : options.required(option);
+Bytes32 thirty_two_bytes(const Options& options, const std::string& option,
+                         bool random_by_default) {
+  const std::optional<std::string> text =
+      random_by_default ? options.get(option) : options.required(option);
   if (!text) return ticket_issuer::random_bytes32();
   const auto decoded = native_protocol::decode_base64url(*text, 32);
   const std::optional<Bytes32> bytes = decoded ? to_byte_array<32>(*decoded) : std::nullopt;
@@ -130,7 +145,8 @@ std::uint64_t number(const Options& options, const std::string& option, std::uin
   if (!text) return fallback;
   char* end = nullptr;
   const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
-  if (text->empty() || *end != '\0' || (*text)[0] == '-') usage_error("--" + option + " must be a number");
+  if (text->empty() || *end != '\0' || (*text)[0] == '-')
+    usage_error("--" + option + " must be a number");
   return value;
 }
 
@@ -157,7 +173,8 @@ SigningKey load_or_create_key(const std::string& path) {
   SigningKey key = SigningKey::generate();
   const std::string text = native_protocol::encode_base64url(key.seed()) + "\n";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool written =
+      fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0) ::close(fd);
   if (!written) usage_error("cannot write the new key to " + path);
   return key;
@@ -179,19 +196,23 @@ session_ticket::SessionTicket build_ticket(const Options& options, const std::st
   ticket_issuer::TicketContents contents;
   contents.session_id = uuid(session_id, "session-id");
   contents.requester_device_id = uuid(options.required("requester-device"), "requester-device");
-  contents.requester_identity_fingerprint = thirty_two_bytes(options, "requester-fingerprint", false);
+  contents.requester_identity_fingerprint =
+      thirty_two_bytes(options, "requester-fingerprint", false);
   contents.target_device_id = uuid(options.required("target-device"), "target-device");
   contents.target_identity_fingerprint = thirty_two_bytes(options, "target-fingerprint", false);
   contents.role = static_cast<session_ticket::TicketRole>(number(options, "role", 2));
   contents.permissions = permissions(options.get("permissions").value_or("VIEW_SCREEN"));
   contents.entitlements = options.entitlements;
   contents.display_id = options.get("display-id").value_or("");
-  contents.approval_mode = static_cast<session_ticket::ApprovalMode>(number(options, "approval-mode", 1));
-  contents.issued_at_s = number(options, "issued-at", whole_seconds(ticket_issuer::unix_milliseconds_now()));
+  contents.approval_mode =
+      static_cast<session_ticket::ApprovalMode>(number(options, "approval-mode", 1));
+  contents.issued_at_s =
+      number(options, "issued-at", whole_seconds(ticket_issuer::unix_milliseconds_now()));
   contents.lifetime_s = number(options, "lifetime", 120);
   contents.nonce = thirty_two_bytes(options, "nonce", true);
   contents.signing_key_id = options.required("key-id");
-  contents.requester_dtls_fingerprint = thirty_two_bytes(options, "requester-dtls-fingerprint", true);
+  contents.requester_dtls_fingerprint =
+      thirty_two_bytes(options, "requester-dtls-fingerprint", true);
   contents.target_dtls_fingerprint = thirty_two_bytes(options, "target-dtls-fingerprint", true);
   return ticket_issuer::build_session_ticket(contents);
 }

@@ -22,8 +22,9 @@ std::string format_consent_text(const ConsentFacts& facts) {
   text += facts.input_mapping_text;
   text += "\r\nExpires: ";
   text += std::to_string(facts.lease_expiry_seconds);
-  text += " UTC\r\n\r\nAllow this visible session? You can Pause or Stop at any time. "
-          "Ctrl+Alt+Shift+F12 is the emergency Stop shortcut.";
+  text +=
+      " UTC\r\n\r\nAllow this visible session? You can Pause or Stop at any time. "
+      "Ctrl+Alt+Shift+F12 is the emergency Stop shortcut.";
   return text;
 }
 

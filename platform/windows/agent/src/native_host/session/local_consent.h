@@ -20,19 +20,19 @@ inline constexpr std::string_view CONSENT_CAPTION =
 // windows. The box takes the keyboard focus from whatever the local user
 // was typing into, so No is its default button: a Return or a Space meant
 // for another window must not let a remote session in.
-inline constexpr std::uint32_t CONSENT_DIALOG_STYLE = 0x00000004 | 0x00000030 | 0x00000100 |
-                                                      0x00010000 | 0x00040000;
+inline constexpr std::uint32_t CONSENT_DIALOG_STYLE =
+    0x00000004 | 0x00000030 | 0x00000100 | 0x00010000 | 0x00040000;
 static_assert(CONSENT_DIALOG_STYLE == 0x00050134);
 // IDYES: the only answer that lets a session start.
 inline constexpr std::int32_t CONSENT_ANSWER_YES = 6;
 
 // What the dialog spells out.
 struct ConsentFacts {
-  std::string_view requester_name;                // exactly as received
-  std::string_view requester_identity_hex;        // 64 lowercase hex digits
-  std::string_view permissions_text;              // see permissions_text()
-  std::string_view input_mapping_text;            // the primary display, or no input
-  std::uint64_t lease_expiry_seconds = 0;         // since 1970, shown as digits
+  std::string_view requester_name;          // exactly as received
+  std::string_view requester_identity_hex;  // 64 lowercase hex digits
+  std::string_view permissions_text;        // see permissions_text()
+  std::string_view input_mapping_text;      // the primary display, or no input
+  std::uint64_t lease_expiry_seconds = 0;   // since 1970, shown as digits
 };
 
 // The permission names in the order given, joined by ", ".

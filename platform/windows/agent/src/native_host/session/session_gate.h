@@ -43,8 +43,8 @@ struct SessionGate {
   // Reset with every request for a new grant; within one grant no event
   // sequence is applied twice.
   std::optional<input::ReplayWindow> replay_window;
-  std::optional<SessionGrant> grant;     // present exactly while Active
-  std::optional<GateRequest> pending;    // present exactly while Pending
+  std::optional<SessionGrant> grant;   // present exactly while Active
+  std::optional<GateRequest> pending;  // present exactly while Pending
   bool paused = false;
   GateState state = GateState::Idle;
   GateEndReason end_reason = GateEndReason::None;

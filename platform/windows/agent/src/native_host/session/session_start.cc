@@ -50,9 +50,9 @@ Result<void, CommandError> start_first_session(SessionSlot& slot,
   Result<input::DisplayRecord, CommandError> primary = primary_display(services.desktop.displays);
   if (!primary) return fail(primary.error());
   const std::string mapping = input::input_mapping_text(request.permissions, *primary);
-  const std::string consent_text = format_consent_text(
-      {request.requester_name, request.requester_identity_fingerprint_text, grants, mapping,
-       request.lease_expires_at_s});
+  const std::string consent_text =
+      format_consent_text({request.requester_name, request.requester_identity_fingerprint_text,
+                           grants, mapping, request.lease_expires_at_s});
   if (!ask_local_consent(services.desktop.consent, consent_text)) {
     return fail(CommandError::LocalUserRejected);
   }
@@ -62,9 +62,9 @@ Result<void, CommandError> start_first_session(SessionSlot& slot,
       input::start_input_adapter(*primary, services.desktop.input);
   if (!adapter) return fail(CommandError::InputAdapterStartFailed);
   // On failure the adapter goes with this frame; it has sent nothing yet.
-  const Result<os::WindowHandle, CommandError> window = start_visible_indicator(
-      services.threads, services.desktop.indicators, request.requester_name, grants,
-      request.lease_expires_at_s, services.indicator_events);
+  const Result<os::WindowHandle, CommandError> window =
+      start_visible_indicator(services.threads, services.desktop.indicators, request.requester_name,
+                              grants, request.lease_expires_at_s, services.indicator_events);
   if (!window) return fail(window.error());
   slot.emplace(ActiveSession{.gate = std::move(gate).value(),
                              .input_adapter = std::move(adapter).value(),

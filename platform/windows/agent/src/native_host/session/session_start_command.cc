@@ -12,18 +12,22 @@ using session_ticket::SessionRequestRejection;
 
 CommandError command_error_for(SessionRequestRejection rejection) {
   switch (rejection) {
-    case SessionRequestRejection::RequestInvalid: return CommandError::SessionRequestInvalid;
+    case SessionRequestRejection::RequestInvalid:
+      return CommandError::SessionRequestInvalid;
     case SessionRequestRejection::TicketInvalid:
-    case SessionRequestRejection::KeyInvalid: return CommandError::TicketOrKeyInvalid;
-    case SessionRequestRejection::PermissionsMismatch: return CommandError::PermissionsMismatch;
+    case SessionRequestRejection::KeyInvalid:
+      return CommandError::TicketOrKeyInvalid;
+    case SessionRequestRejection::PermissionsMismatch:
+      return CommandError::PermissionsMismatch;
   }
   return CommandError::TicketOrKeyInvalid;
 }
 
 }  // namespace
 
-Result<void, CommandError> handle_session_start(HostState& state, const CommandServices& services,
-                                                const native_protocol::SessionStartCommand& command) {
+Result<void, CommandError> handle_session_start(
+    HostState& state, const CommandServices& services,
+    const native_protocol::SessionStartCommand& command) {
   // Read again rather than reusing the dispatcher's reading: the ticket's
   // time checks and a refresh's lease check must see this one instant.
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.process.wall_clock);

@@ -12,8 +12,9 @@ namespace tandomar::native_host {
 // Handles session-start: verifies the signed ticket against the request,
 // this device's configuration and the clock, then starts the session, or
 // refreshes the one that runs.
-Result<void, CommandError> handle_session_start(HostState& state, const CommandServices& services,
-                                                const native_protocol::SessionStartCommand& command);
+Result<void, CommandError> handle_session_start(
+    HostState& state, const CommandServices& services,
+    const native_protocol::SessionStartCommand& command);
 
 }  // namespace tandomar::native_host
 

@@ -7,8 +7,8 @@ namespace tandomar::os {
 std::int64_t Win32WallClock::now_file_time() {
   FILETIME now{};
   GetSystemTimePreciseAsFileTime(&now);
-  const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) |
-                              now.dwLowDateTime;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   return static_cast<std::int64_t>(ticks);
 }
 

@@ -63,8 +63,8 @@ Result<void, OsError> create_directory_chain(const std::wstring& path, int depth
 
 Result<FileMetadata, OsError> Win32FileSystem::metadata(const std::string& path) {
   // Opening the entry itself follows links; backup semantics allow folders.
-  ScopedHandle entry(CreateFileW(wide_from_wtf8(path).c_str(), 0, SHARE_ALL, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ScopedHandle entry(CreateFileW(wide_from_wtf8(path).c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!entry.valid()) return fail(last_error());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(entry.get(), &info)) return fail(last_error());

@@ -152,9 +152,9 @@ HWND open_indicator_window(std::string_view info_text) {
   if (cursor == nullptr) return nullptr;
   if (!register_indicator_class(instance, cursor)) return nullptr;
   const std::wstring wide_info_text = wide_from_wtf8(info_text);
-  const HWND window =
-      CreateWindowExW(WINDOW_EX_STYLE, CLASS_NAME, WINDOW_TITLE, WINDOW_STYLE, CW_USEDEFAULT,
-                      CW_USEDEFAULT, WINDOW_WIDTH, WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
+  const HWND window = CreateWindowExW(WINDOW_EX_STYLE, CLASS_NAME, WINDOW_TITLE, WINDOW_STYLE,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, WINDOW_WIDTH, WINDOW_HEIGHT,
+                                      nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return nullptr;
   if (!create_controls(window, instance, wide_info_text) ||
       !RegisterHotKey(window, EMERGENCY_HOTKEY_ID, EMERGENCY_MODIFIERS, VK_F12)) {

@@ -7,8 +7,7 @@
 namespace tandomar::os {
 
 Result<void, OsError> Win32RandomSource::fill(std::span<unsigned char> buffer) {
-  const NTSTATUS status = BCryptGenRandom(nullptr, buffer.data(),
-                                          static_cast<ULONG>(buffer.size()),
+  const NTSTATUS status = BCryptGenRandom(nullptr, buffer.data(), static_cast<ULONG>(buffer.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status < 0) return fail(OsError{static_cast<std::uint32_t>(status)});
   return {};
