@@ -7,9 +7,10 @@ function(tandomar_set_warnings target)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-maybe-uninitialized>)
 endfunction()
 
-# A program linked with everything in it when TANDOMAR_STATIC_PROGRAMS is on.
+# A program linked with everything in it when TANDOMAR_STATIC_PROGRAMS is on,
+# less the sections nothing uses: fewer pages to map at start-up.
 function(tandomar_link_statically_if_asked target)
   if(TANDOMAR_STATIC_PROGRAMS)
-    target_link_options(${target} PRIVATE -static)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
   endif()
 endfunction()
