@@ -83,15 +83,16 @@ void micro_rows(Table& table, const std::optional<MicroFigures>& micro) {
   const std::optional<double> status = figure("BM_StatusCommand");
   table.row("Status command in-process, decode to framed reply",
             status ? format("%.2f µs", *status) : missing, "—", "—");
-  const std::optional<double> verify = figure("BM_VerifySessionRequest");
-  const std::optional<double> bare = figure("BM_BareSignatureCheck");
+  const std::optional<double> verify = figure("BM_VerificationBesideBareCheck.verify_ns");
+  const std::optional<double> bare = figure("BM_VerificationBesideBareCheck.bare_ns");
   if (verify && bare) {
     const Comparison c{*verify, *bare, *verify / *bare};
-    table.row("Session-start verification / bare Ed25519 check", versus(c, "µs"),
+    table.row("Session-start verification / bare Ed25519 check, timed in turns", versus(c, "µs"),
               format("≤ %.1f×", VERIFICATION_RATIO_GOAL),
               verdict(c.ratio <= VERIFICATION_RATIO_GOAL));
   } else {
-    table.row("Session-start verification / bare Ed25519 check", missing, "≤ 1.2×", missing);
+    table.row("Session-start verification / bare Ed25519 check, timed in turns", missing, "≤ 1.2×",
+              missing);
   }
 }
 
@@ -136,7 +137,12 @@ std::optional<MicroFigures> read_micro_figures(const std::string& json_path) {
     if (!median && !single) continue;
     if (entry.value("time_unit", "") != "ns" || !entry.contains("cpu_time")) continue;
     const std::string name = entry.value("run_name", entry.value("name", ""));
-    if (median || !figures.contains(name)) figures[name] = entry["cpu_time"].get<double>();
+    if (!median && figures.contains(name)) continue;
+    figures[name] = entry["cpu_time"].get<double>();
+    // A benchmark's own counters, such as the verification's two timings.
+    for (const char* counter : {"verify_ns", "bare_ns"}) {
+      if (entry.contains(counter)) figures[name + "." + counter] = entry[counter].get<double>();
+    }
   }
   return figures;
 }

@@ -12,7 +12,8 @@
 namespace tandomar::bench {
 
 // The micro-benchmarks' median CPU time per iteration, in nanoseconds, by
-// benchmark name, read from Google Benchmark's JSON output.
+// benchmark name, and their counters as "name.counter", read from Google
+// Benchmark's JSON output.
 using MicroFigures = std::map<std::string, double>;
 std::optional<MicroFigures> read_micro_figures(const std::string& json_path);
 
@@ -20,7 +21,7 @@ std::optional<MicroFigures> read_micro_figures(const std::string& json_path);
 struct Comparison {
   double host = 0;
   double echo = 0;
-  double ratio = 0;  // host / echo
+  double ratio = 0;  // the median of host / echo over runs or pairs of starts
 };
 
 struct RoundTripFigures {
@@ -40,7 +41,7 @@ struct ProcessFigures {
   int starts = 0;
   RoundTripFigures status;
   RoundTripFigures control;
-  Comparison start_up_ms;  // medians of the interleaved starts
+  Comparison start_up_ms;  // medians of the interleaved starts and of their ratios
   bool start_up_completed = false;
   std::optional<std::uintmax_t> windows_exe_bytes;
 };

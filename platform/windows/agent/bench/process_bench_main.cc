@@ -1,6 +1,6 @@
 // The whole-process benchmarks and the one table of every figure:
 //   tandomar-process-bench --bin-dir=DIR [--rounds=10000] [--repeats=5]
-//       [--starts=15] [--micro-results=FILE] [--windows-exe=FILE]
+//       [--starts=31] [--micro-results=FILE] [--windows-exe=FILE]
 // DIR holds tandomar-native-host, tandomar-native-host-desktop-doubles,
 // tandomar-echo-host and tandomar-handoff-echo-host; FILE is
 // tandomar-microbench's JSON output. Runs of the host and of the echo hosts
@@ -25,7 +25,7 @@ struct Options {
   std::string bin_dir;
   int rounds = 10'000;
   int repeats = 5;
-  int starts = 15;
+  int starts = 31;
   std::string micro_results;
   std::string windows_exe;
 };
@@ -155,7 +155,9 @@ int run(const Options& options) {
                                    options.rounds);
   });
 
-  std::vector<double> host_starts, echo_starts;
+  // Each start of the host is paired with the echo host's start right after
+  // it; the ratio is the median of the pairs' ratios.
+  Pairing starts;
   figures.start_up_completed = true;
   for (int i = 0; i < options.starts; ++i) {
     const std::optional<std::int64_t> host_ns = time_start_up(host, false, folder);
@@ -164,15 +166,12 @@ int run(const Options& options) {
       figures.start_up_completed = false;
       continue;
     }
-    host_starts.push_back(static_cast<double>(*host_ns) / 1e6);
-    echo_starts.push_back(static_cast<double>(*echo_ns) / 1e6);
+    starts.add(static_cast<double>(*host_ns) / 1e6, static_cast<double>(*echo_ns) / 1e6);
   }
-  if (host_starts.empty()) {
+  if (starts.empty()) {
     figures.start_up_completed = false;
   } else {
-    const double host_ms = median(host_starts);
-    const double echo_ms = median(echo_starts);
-    figures.start_up_ms = {host_ms, echo_ms, host_ms / echo_ms};
+    figures.start_up_ms = starts.result();
   }
 
   std::error_code ignored;
