@@ -9,8 +9,11 @@ src/ is one library per folder, each built on the ones below it:
 Only os/win32 and os/posix reach the operating system: everywhere else in
 src/ an angle-bracket include is the C++ standard library or one of the
 libraries the build links (nlohmann/json, libsodium, protobuf). Nothing in
-src/ includes from tests/, tools/ or bench/; tools/ does not include from
-tests/ or bench/, and only bench/ includes from bench/.
+src/ includes from tests/, tools/ or bench/, except the fuzz targets
+(*_fuzzer.cc): they are test programs kept beside the code they exercise,
+free to use whatever they need from src/, tests/ and tools/;
+tools/ does not include from tests/ or bench/, and only bench/ includes
+from bench/ (its includes are named from the agent's folder, "bench/...").
 
 usage: check-layering.py AGENT_DIR
 """
@@ -59,6 +62,8 @@ def is_generated(agent, include):
 
 def resolve(agent, including, include):
     """(root, path below it) of the file an #include "..." names."""
+    if include.startswith("bench/") and (agent / include).is_file():
+        return "bench", pathlib.Path(include).relative_to("bench")
     for root in ROOTS:
         if (agent / root / include).is_file():
             return root, pathlib.Path(include)
@@ -76,6 +81,7 @@ def check_file(agent, path):
     root = relative.parts[0]
     below_root = pathlib.Path(*relative.parts[1:])
     layer = layer_of(below_root) if root == "src" else None
+    is_fuzzer = path.name.endswith("_fuzzer.cc")
     if root == "src" and layer not in SRC_LAYERS:
         yield f"{relative}: src/{layer} is not a known layer; add it to scripts/check-layering.py"
         return
@@ -91,7 +97,7 @@ def check_file(agent, path):
                 continue
             if STANDARD_LIBRARY.match(include) or LINKED_LIBRARIES.match(include):
                 continue
-            if path.name.endswith("_fuzzer.cc") and FUZZER_LIBRARIES.match(include):
+            if is_fuzzer and FUZZER_LIBRARIES.match(include):
                 continue
             yield (f"{where}: src/{layer} includes only the standard library and the linked "
                    "libraries; system headers belong in src/os/win32 and src/os/posix")
@@ -101,6 +107,8 @@ def check_file(agent, path):
             yield f"{where}: no such file in src/, tools/, tests/ or bench/"
         elif included_root == "bench" and root != "bench":
             yield f"{where}: only bench/ includes from bench/"
+        elif is_fuzzer:
+            continue  # a test program: it may reach whatever it exercises
         elif root == "src" and included_root != "src":
             yield f"{where}: src/ never includes from {included_root}/"
         elif root == "tools" and included_root == "tests":
