@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/time_units.h"
 #include "fuzzing/ticket_fuzz_fixture.h"
 #include "session_ticket/session_ticket.pb.h"
 #include "support/ticket_fixtures.h"
@@ -25,9 +26,9 @@ using session_ticket::SessionTicket;
 // Valid tickets that differ where the checks have edges.
 std::vector<std::pair<std::string, SessionTicket>> seed_tickets() {
   using namespace session_ticket;
-  const std::uint64_t now_s = fuzzing::FUZZ_NOW_MS / 1000;
+  const std::uint64_t now_s = whole_seconds(fuzzing::FUZZ_NOW_MS);
   std::vector<std::pair<std::string, SessionTicket>> tickets;
-  const auto add = [&](std::string name, std::vector<TicketPermission> permissions,
+  const auto add = [&](std::string name, const std::vector<TicketPermission>& permissions,
                        const std::function<void(SessionTicket&)>& change) {
     SessionTicket ticket = testing::valid_session_ticket();
     ticket.clear_permissions();
