@@ -81,9 +81,21 @@ class ContentHashes:
         return self.hashes[path]
 
 
+def command_of(entry):
+    return entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+
+
+def object_of(entry):
+    """The object file a unit compiles to, as the build names it."""
+    if "output" in entry:
+        return entry["output"]
+    command = command_of(entry)
+    return command[command.index("-o") + 1] if "-o" in command[:-1] else ""
+
+
 def unit_key(entry, common, deps, hashes):
     """The cache key of one unit, or None when its inputs are not known."""
-    record = deps.get(entry.get("output", ""))
+    record = deps.get(object_of(entry))
     if record is None or not record[1]:
         return None
     digest = hashlib.sha256(common)
@@ -95,7 +107,7 @@ def unit_key(entry, common, deps, hashes):
 
 def compiler_cxx_includes(entry):
     """The C++ library folders the unit's own compiler searches."""
-    compiler = entry["arguments"][0] if "arguments" in entry else shlex.split(entry["command"])[0]
+    compiler = command_of(entry)[0]
     listing = subprocess.run([compiler, "-x", "c++", "-E", "-v", "-"], stdin=subprocess.DEVNULL,
                              capture_output=True, text=True).stderr.splitlines()
     start = listing.index("#include <...> search starts here:")

@@ -37,6 +37,13 @@ sources() (
     done
 )
 
+for tool in clang-format clang-tidy python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing: scripts/install-deps.sh installs it" >&2
+    exit 1
+  fi
+done
+
 if $fix_format; then
   sources | (cd "$repo" && xargs -0 clang-format -i)
   exit 0
@@ -45,8 +52,8 @@ fi
 status=0
 started=$SECONDS
 
-echo "== formatting (clang-format --dry-run)"
-if ! sources | (cd "$repo" && xargs -0 clang-format --dry-run -Werror); then
+echo "== formatting (clang-format --dry-run), the first difference of each file"
+if ! sources | (cd "$repo" && xargs -0 clang-format --dry-run -Werror --ferror-limit=1); then
   echo "formatting: files differ from .clang-format; scripts/check.sh --fix-format formats them"
   status=1
 else
