@@ -13,7 +13,7 @@ namespace {
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   std::string file_of(std::size_t size) {
-    const std::string path = (folder_.path() / ("file-" + std::to_string(size))).string();
+    std::string path = (folder_.path() / ("file-" + std::to_string(size))).string();
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
     return path;
   }

@@ -43,15 +43,17 @@ class ConsentProbe {
   // The probe's report once the box is on the screen: its caption, text,
   // top-most and foreground lines.
   std::vector<std::string> box_report() {
+    constexpr int REPORT_LINES = 4;
     std::vector<std::string> lines;
-    for (int i = 0; i < 4; ++i) lines.push_back(next_line());
+    lines.reserve(REPORT_LINES);
+    for (int i = 0; i < REPORT_LINES; ++i) lines.push_back(next_line());
     return lines;
   }
 
   // The line the probe writes once the box has closed; the probe must
   // then end cleanly.
   std::string answer() {
-    const std::string line = next_line();
+    std::string line = next_line();
     const std::optional<int> status = process_->wait_for_exit(LINE_LIMIT);
     if (status != 0)
       return line + " (then exit status " + std::to_string(status.value_or(-1)) + ")";
