@@ -111,7 +111,7 @@ class RunningConnection {
 void run_commands(benchmark::State& state, bool with_session, const std::string& command) {
   RunningConnection connection(with_session);
   CountingCommand payloads(command_payload(AGENT_CHALLENGE, 0, command));
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop counter
     if (!connection.handle(payloads.next())) {
       state.SkipWithError("the command failed");
       return;

@@ -17,7 +17,7 @@ void BM_FrameAndDecodePointerControl(benchmark::State& state) {
   RepeatingInput input(browser_peer::encode_frame(
       command_payload(AGENT_CHALLENGE, 1, pointer_control_command(1, true))));
   native_host::FrameReader reader(input);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop counter
     native_host::ReaderEvent event = reader.next();
     if (!std::holds_alternative<native_protocol::IncomingMessage>(event)) {
       state.SkipWithError("the frame did not decode");

@@ -131,7 +131,7 @@ int run(const Options& options) {
   const std::string echo_host = (bin / "tandomar-echo-host").string();
   const std::string handoff_echo_host = (bin / "tandomar-handoff-echo-host").string();
   const HostFolder folder;
-  const auto program = [&](Peer peer, const std::string& host_program) {
+  const auto program = [&](Peer peer, const std::string& host_program) -> const std::string& {
     switch (peer) {
       case Peer::Host:
         return host_program;

@@ -116,6 +116,7 @@ RoundTripRun run_status_round_trips(const std::string& program, bool echo, const
   return converse(program, echo, folder, rounds,
                   [&](BenchChild& child, const std::string& challenge, RoundTripRun& run) {
                     std::vector<std::string> frames;
+                    frames.reserve(static_cast<std::size_t>(rounds));
                     for (int i = 0; i < rounds; ++i) {
                       frames.push_back(browser_peer::encode_frame(command_payload(
                           challenge, static_cast<std::uint64_t>(i) + 1, status_command())));

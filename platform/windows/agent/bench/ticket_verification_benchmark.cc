@@ -58,7 +58,7 @@ void BM_VerificationBesideBareCheck(benchmark::State& state) {
   const BareCheck bare = bare_check_of(request);
   std::int64_t verify_ns = 0;
   std::int64_t bare_ns = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop counter
     const std::int64_t started = thread_cpu_ns();
     auto verified = session_ticket::verify_session_request(request, device.target_device_id,
                                                            device.target_identity_fingerprint,
