@@ -12,8 +12,9 @@ linux_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libprotobuf-dev protobuf-compiler libsodium-dev
   libgtest-dev googletest libbenchmark-dev
-  # scripts/check.sh, one of the tests: formatting and static analysis
-  clang-format clang-tidy
+  # scripts/check.sh, one of the tests: formatting and static analysis of
+  # the files git knows, with checks written in Python
+  clang-format clang-tidy git python3
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool make
