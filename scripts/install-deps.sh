@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Without arguments: what the
-# Linux build, its tests, its benchmarks and the demo need. With --all:
-# also the MinGW-w64 cross compiler for the Windows build and Wine with a
-# virtual X display to run that build in the tests, and clang with its
+# Linux build, its tests (Chromium for the browser tests among them), its
+# benchmarks and the demo need. With --all: also the MinGW-w64 cross
+# compiler for the Windows build, Wine with a virtual X display to run that
+# build in the tests, the MSI and signing tools, and clang with its
 # sanitizer and libFuzzer runtimes for the ThreadSanitizer and fuzzing
 # builds. Packages already present are not fetched again, so a second run
 # is quick and needs no network.
@@ -15,10 +16,15 @@ linux_packages=(
   # scripts/check.sh, one of the tests: formatting and static analysis of
   # the files git knows, with checks written in Python
   clang-format clang-tidy git python3
+  # the browser tests: Debian's Chromium runs our test extension headless
+  chromium
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool make
   wine wine64 fonts-wine xvfb xdotool imagemagick x11-utils
+  # the installer: an MSI package built with wixl, Authenticode signatures
+  # made with osslsigncode (openssl makes the tests' throwaway certificate)
+  wixl msitools osslsigncode openssl
 )
 clang_packages=(clang libclang-rt-14-dev)
 
