@@ -40,9 +40,23 @@ if(NOT TANDOMAR_TARGET_WINDOWS)
 else()
   set(TANDOMAR_WINDOWS_DEPS "" CACHE PATH
       "Prefix of the MinGW builds of libsodium and protobuf-lite (printed by scripts/build-windows-deps.sh)")
+  if(TANDOMAR_WINDOWS_DEPS STREQUAL "")
+    # Not given: the script finds its cached build (at once) or makes one
+    # (a minute or two), and prints the prefix last.
+    execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-windows-deps.sh"
+                    OUTPUT_VARIABLE _tandomar_deps_output RESULT_VARIABLE _tandomar_deps_result
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT _tandomar_deps_result EQUAL 0)
+      message(FATAL_ERROR "scripts/build-windows-deps.sh failed; its messages are above.")
+    endif()
+    string(REGEX REPLACE ".*\n" "" _tandomar_deps_prefix "${_tandomar_deps_output}")
+    set(TANDOMAR_WINDOWS_DEPS "${_tandomar_deps_prefix}" CACHE PATH
+        "Prefix of the MinGW builds of libsodium and protobuf-lite" FORCE)
+  endif()
   if(NOT EXISTS "${TANDOMAR_WINDOWS_DEPS}/.stamp")
     message(FATAL_ERROR "TANDOMAR_WINDOWS_DEPS='${TANDOMAR_WINDOWS_DEPS}' holds no finished build; "
-                        "run scripts/build-windows-deps.sh and pass the prefix it prints.")
+                        "leave it empty to have scripts/build-windows-deps.sh find or make one, "
+                        "or pass the prefix that script prints.")
   endif()
 
   # Only the nlohmann folder is given to the cross compiler, never all of
