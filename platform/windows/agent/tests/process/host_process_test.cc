@@ -584,6 +584,65 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   expect_silent_exit(*host, 0);
 }
 
+// Tickets that every host refuses are not minted at all, and a new signing
+// key goes with the user's settings, not into the folder the tool runs in.
+TEST_F(HostProcessTest, TheTicketToolRefusesWhatEveryHostRefusesAndKeepsKeysOutOfTheTree) {
+  const std::string tool = host_under_test().ticket_tool;
+  ASSERT_FALSE(tool.empty()) << "usage: --ticket-tool=PROGRAM";
+  const std::filesystem::path config_home = local_app_data_ / "config";
+  const std::filesystem::path working_folder = local_app_data_ / "tree";
+  std::filesystem::create_directories(working_folder);
+  const auto run = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> argv = {tool,
+                                     "--key-id",
+                                     "demo-key",
+                                     "--requester-device",
+                                     std::string(testing::REQUESTER_DEVICE_ID),
+                                     "--requester-fingerprint",
+                                     "QEFCQ0RFRkdISUpLTE1OT1BRUlNUVVZXWFlaW1xdXl8",
+                                     "--target-device",
+                                     std::string(testing::DEVICE_ID),
+                                     "--target-fingerprint",
+                                     std::string(testing::DEVICE_FINGERPRINT)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    auto process =
+        HostProcess::start({argv, {{"XDG_CONFIG_HOME", config_home.string()}}, working_folder});
+    process->close_input();
+    const std::optional<int> status = process->wait_for_exit(REPLY_TIMEOUT);
+    return std::pair(status, process->error_output());
+  };
+  struct Case {
+    std::vector<std::string> extra;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {{"--permissions", "SEND_POINTER"}, "without VIEW_SCREEN or with SEND_GAMEPAD"},
+      {{"--permissions", "VIEW_SCREEN,SEND_GAMEPAD"}, "without VIEW_SCREEN or with SEND_GAMEPAD"},
+      {{"--permissions", "SEND_POINTER,VIEW_SCREEN"}, "permissions is not a strictly ascending"},
+      {{"--lifetime", "121"}, "the lifetime must be 1 to 120 s"},
+      {{"--entitlement", "b", "--entitlement", "a"}, "entitlement order is invalid"},
+  };
+  for (const Case& refused : cases) {
+    const auto [status, error_output] = run(refused.extra);
+    EXPECT_EQ(status, 2) << refused.refusal;
+    EXPECT_NE(error_output.find(refused.refusal), std::string::npos) << error_output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(config_home)) << "no key is made for a refused ticket";
+
+  const auto [status, error_output] = run({"--permissions", "VIEW_SCREEN,SEND_POINTER"});
+  EXPECT_EQ(status, 0) << error_output;
+  const std::filesystem::path key_file = config_home / "tandomar-dedarud" / "ticket-issuer.key";
+  EXPECT_NE(error_output.find(key_file.string()), std::string::npos) << error_output;
+  EXPECT_TRUE(std::filesystem::exists(key_file));
+  EXPECT_TRUE(std::filesystem::is_empty(working_folder));
+  EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const auto [late_status, late_warning] = run({"--issued-at", "1000"});
+  EXPECT_EQ(late_status, 0);
+  EXPECT_NE(late_warning.find("warning: this ticket has already expired"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tandomar
 

@@ -1,16 +1,19 @@
 // tandomar-ticket: mints signed session tickets, for integrators of the web
 // service, for the demo and for tests. Prints one JSON object with the
 // session id, the signedTicket text and the ticketKey record of a
-// session-start request.
+// session-start request. It refuses to mint a ticket that every host would
+// refuse, and warns about one that a host would refuse at this moment.
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -31,16 +34,23 @@ namespace {
 using namespace tandomar;
 using ticket_issuer::SigningKey;
 
-constexpr const char* USAGE = R"(usage: tandomar-ticket --key-file PATH --key-id ID
+constexpr const char* USAGE = R"(usage: tandomar-ticket --key-id ID
          --requester-device UUID --requester-fingerprint B64URL
          --target-device UUID --target-fingerprint B64URL [options]
 
 Mints a signed session ticket and prints
   {"sessionId":..., "signedTicket":..., "ticketKey":{...}}
-ready to go into a session-start request.
+ready to go into a session-start request. A ticket that the host refuses
+whatever the moment (no VIEW_SCREEN, SEND_GAMEPAD, permissions or
+entitlements out of order, a lifetime over 120 s, the same device on both
+ends...) is not minted; one that it refuses now (expired, or issued more
+than 30 s ahead) is minted with a warning.
 
   --key-file PATH        the Ed25519 signing key: its 32-byte seed in base64url;
-                         a new random key is written there if the file is absent
+                         a new random key is written there if the file is absent.
+                         Default: $XDG_CONFIG_HOME/tandomar-dedarud/ticket-issuer.key
+                         (~/.config/... without XDG_CONFIG_HOME), kept out of any
+                         working tree
   --key-id ID            the key's identifier (1 to 64 printable ASCII bytes)
   --requester-device UUID, --target-device UUID
                          the devices' UUIDs (lowercase text form)
@@ -61,6 +71,12 @@ ready to go into a session-start request.
   --target-dtls-fingerprint B64URL
                          32 bytes each (default: random)
 )";
+
+// A ticket the host would refuse: said without the usage text.
+[[noreturn]] void refuse(const std::string& message) {
+  std::fprintf(stderr, "tandomar-ticket: %s\n", message.c_str());
+  std::exit(2);
+}
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "tandomar-ticket: %s\n\n%s", message.c_str(), USAGE);
@@ -158,6 +174,27 @@ std::string new_session_id() {
   return native_protocol::format_uuid_text(uuid);
 }
 
+// The default key file lives with the user's settings, never in the
+// folder the tool happens to run in (a working tree, where git would offer
+// to commit a private key).
+std::string default_key_file() {
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path folder;
+  if (config_home != nullptr && config_home[0] == '/') {
+    folder = config_home;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') usage_error("HOME is not set: give --key-file");
+    folder = std::filesystem::path(home) / ".config";
+  }
+  folder /= "tandomar-dedarud";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) usage_error("cannot create " + folder.string() + ": " + error.message());
+  ::chmod(folder.c_str(), 0700);
+  return (folder / "ticket-issuer.key").string();
+}
+
 SigningKey load_or_create_key(const std::string& path) {
   std::ifstream existing(path);
   if (existing) {
@@ -177,6 +214,7 @@ SigningKey load_or_create_key(const std::string& path) {
       fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0) ::close(fd);
   if (!written) usage_error("cannot write the new key to " + path);
+  std::fprintf(stderr, "tandomar-ticket: wrote a new signing key to %s\n", path.c_str());
   return key;
 }
 
@@ -192,7 +230,8 @@ std::vector<native_protocol::PermissionName> permissions(const std::string& list
   return names;
 }
 
-session_ticket::SessionTicket build_ticket(const Options& options, const std::string& session_id) {
+ticket_issuer::TicketContents ticket_contents(const Options& options,
+                                              const std::string& session_id) {
   ticket_issuer::TicketContents contents;
   contents.session_id = uuid(session_id, "session-id");
   contents.requester_device_id = uuid(options.required("requester-device"), "requester-device");
@@ -214,15 +253,75 @@ session_ticket::SessionTicket build_ticket(const Options& options, const std::st
   contents.requester_dtls_fingerprint =
       thirty_two_bytes(options, "requester-dtls-fingerprint", true);
   contents.target_dtls_fingerprint = thirty_two_bytes(options, "target-dtls-fingerprint", true);
-  return ticket_issuer::build_session_ticket(contents);
+  return contents;
+}
+
+const char* refusal_reason(session_ticket::TicketErrorKind kind) {
+  using session_ticket::TicketErrorKind;
+  switch (kind) {
+    case TicketErrorKind::MissingField:
+      return "missing";
+    case TicketErrorKind::InvalidLength:
+      return "of the wrong length";
+    case TicketErrorKind::TooLongOrTooMany:
+      return "too long or too many";
+    case TicketErrorKind::PermissionError:
+      return "not a strictly ascending list of known permissions";
+    case TicketErrorKind::InvalidLifetime:
+      return "the lifetime must be 1 to 120 s";
+    case TicketErrorKind::Mismatch:
+      return "not what this tool writes";
+    default:
+      return "invalid";
+  }
+}
+
+// Refuses a ticket that no host accepts at any time, with the host's own
+// checks: the ticket judged at its issue time, and the session-start rule
+// on permissions. Warns when the host would refuse it at this moment.
+void check_ticket(const session_ticket::SessionTicket& ticket,
+                  const ticket_issuer::TicketContents& contents) {
+  session_ticket::TicketExpectations expected;
+  expected.session_id = contents.session_id;
+  expected.requester_device_id = contents.requester_device_id;
+  expected.target_device_id = contents.target_device_id;
+  expected.requester_identity_fingerprint = contents.requester_identity_fingerprint;
+  expected.target_identity_fingerprint = contents.target_identity_fingerprint;
+  expected.now_s = contents.issued_at_s;
+  const auto validated = session_ticket::validate_session_ticket(ticket, expected);
+  if (!validated) {
+    const std::string field(validated.error().field);
+    refuse(
+        "the host refuses every such ticket: " + (field.empty() ? std::string() : field + " is ") +
+        refusal_reason(validated.error().kind));
+  }
+  using native_protocol::PermissionName;
+  const auto has = [&](PermissionName permission) {
+    return std::find(contents.permissions.begin(), contents.permissions.end(), permission) !=
+           contents.permissions.end();
+  };
+  if (!has(PermissionName::ViewScreen) || has(PermissionName::SendGamepad)) {
+    refuse("the host refuses every ticket without VIEW_SCREEN or with SEND_GAMEPAD");
+  }
+  const std::uint64_t now_s = whole_seconds(ticket_issuer::unix_milliseconds_now());
+  if (now_s >= contents.issued_at_s + contents.lifetime_s) {
+    std::fputs("tandomar-ticket: warning: this ticket has already expired\n", stderr);
+  } else if (contents.issued_at_s > now_s + session_ticket::TICKET_CLOCK_SKEW_S) {
+    std::fputs(
+        "tandomar-ticket: warning: issued more than 30 s ahead, the host refuses it until then\n",
+        stderr);
+  }
 }
 
 // Mints one ticket from the command line and prints it.
 int mint(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   const std::string session_id = options.get("session-id").value_or(new_session_id());
-  const session_ticket::SessionTicket ticket = build_ticket(options, session_id);
-  const SigningKey key = load_or_create_key(options.required("key-file"));
+  const ticket_issuer::TicketContents contents = ticket_contents(options, session_id);
+  const session_ticket::SessionTicket ticket = ticket_issuer::build_session_ticket(contents);
+  check_ticket(ticket, contents);
+  const std::optional<std::string> key_file = options.get("key-file");
+  const SigningKey key = load_or_create_key(key_file ? *key_file : default_key_file());
   const nlohmann::ordered_json output =
       ticket_issuer::minted_ticket_json(ticket_issuer::mint_ticket(ticket, key));
   std::puts(output.dump().c_str());
