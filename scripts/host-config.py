@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes or checks the native host's configuration file, for testing.
+
+On a real machine the product's enrolment writes this file: it registers
+the device with the web service, which then knows the device's id and the
+fingerprint of its identity key and names both in every session ticket.
+For a test machine, this script plays the enrolment:
+
+  scripts/host-config.py write --local-app-data DIR --extension-id ID...
+      [--device-id UUID] [--device-fingerprint B64URL] [--device-name NAME]
+      [--force]
+  scripts/host-config.py check --local-app-data DIR [--extension-id ID]
+
+`write` makes up a device id and an identity fingerprint unless given,
+writes DIR/Tandomar Dedarud/native-host/native-host-config.json and prints
+the tandomar-ticket options that mint tickets for this device. `check`
+says what is wrong with an existing file, and whether ID may start the host.
+DIR is the folder that LOCALAPPDATA names when the browser starts the host.
+"""
+
+import argparse
+import base64
+import json
+import os
+import re
+import secrets
+import sys
+import uuid
+
+RELATIVE_PATH = os.path.join("Tandomar Dedarud", "native-host", "native-host-config.json")
+MAX_CONFIG_BYTES = 4096
+MAX_EXTENSION_IDS = 8
+MAX_DEVICE_NAME_BYTES = 128
+MEMBERS = ["allowedExtensionIds", "targetDeviceId", "targetIdentityFingerprint", "deviceName"]
+
+EXTENSION_ID = re.compile(r"[a-p]{32}")
+LOWERCASE_UUID = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")
+BASE64URL_32_BYTES = re.compile(r"[A-Za-z0-9_-]{42}[AEIMQUYcgkosw048]")
+
+
+def base64url(data):
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode("ascii")
+
+
+def fingerprint_problem(text):
+    if not isinstance(text, str) or not BASE64URL_32_BYTES.fullmatch(text):
+        return "must be 32 bytes in unpadded base64url (43 characters)"
+    if base64.urlsafe_b64decode(text + "=") == bytes(32):
+        return "must not be all zero bytes"
+    return None
+
+
+def device_id_problem(text):
+    if not isinstance(text, str) or not LOWERCASE_UUID.fullmatch(text):
+        return "must be a lowercase UUID"
+    if text == str(uuid.UUID(int=0)):
+        return "is all zero, which no session ticket may name"
+    return None
+
+
+def device_name_problem(text):
+    if not isinstance(text, str):
+        return "must be text"
+    if len(text.encode("utf-8")) > MAX_DEVICE_NAME_BYTES:
+        return "must be at most 128 bytes"
+    if not text.strip():
+        return "must show something besides white space"
+    if any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in text):
+        return "must hold no control characters"
+    return None
+
+
+def extension_ids_problem(ids):
+    if not isinstance(ids, list) or not 1 <= len(ids) <= MAX_EXTENSION_IDS:
+        return "must list 1 to 8 extension ids"
+    for extension_id in ids:
+        if not isinstance(extension_id, str) or not EXTENSION_ID.fullmatch(extension_id):
+            return f"holds {extension_id!r}, not an extension id (32 letters a to p)"
+    return None
+
+
+PROBLEMS = {
+    "allowedExtensionIds": extension_ids_problem,
+    "targetDeviceId": device_id_problem,
+    "targetIdentityFingerprint": fingerprint_problem,
+    "deviceName": device_name_problem,
+}
+
+
+def refuse_duplicates(pairs):
+    names = [name for name, _ in pairs]
+    duplicates = sorted({name for name in names if names.count(name) > 1})
+    if duplicates:
+        raise ValueError(f"member {duplicates[0]!r} appears twice")
+    return dict(pairs)
+
+
+def config_problems(data):
+    """Everything this file breaks, as sentences; empty when none."""
+    if not 1 <= len(data) <= MAX_CONFIG_BYTES:
+        return [f"the file holds {len(data)} bytes; it must hold 1 to {MAX_CONFIG_BYTES}"]
+    try:
+        config = json.loads(data.decode("utf-8"), object_pairs_hook=refuse_duplicates)
+    except (UnicodeDecodeError, ValueError) as error:
+        return [f"the file is not strict JSON in UTF-8: {error}"]
+    if not isinstance(config, dict):
+        return ["the file must hold one JSON object"]
+    problems = [f"unknown member {name!r}" for name in config if name not in MEMBERS]
+    for name in MEMBERS:
+        if name not in config:
+            problems.append(f"{name} is missing")
+        elif (problem := PROBLEMS[name](config[name])) is not None:
+            problems.append(f"{name} {problem}")
+    return problems
+
+
+def config_path(local_app_data):
+    if not os.path.isabs(local_app_data):
+        sys.exit("host-config: --local-app-data must be an absolute folder, as LOCALAPPDATA must")
+    return os.path.join(local_app_data, RELATIVE_PATH)
+
+
+def write(args):
+    device_id = args.device_id or str(uuid.uuid4())
+    # A stand-in for the SHA-256 of the identity key that enrolment makes.
+    fingerprint = args.device_fingerprint or base64url(secrets.token_bytes(32))
+    config = {
+        "allowedExtensionIds": args.extension_id,
+        "targetDeviceId": device_id,
+        "targetIdentityFingerprint": fingerprint,
+        "deviceName": args.device_name,
+    }
+    data = json.dumps(config, indent=2, ensure_ascii=False).encode("utf-8") + b"\n"
+    problems = config_problems(data)
+    if problems:
+        sys.exit("host-config: " + "; ".join(problems))
+    path = config_path(args.local_app_data)
+    if os.path.exists(path) and not args.force:
+        sys.exit(f"host-config: {path} exists; --force writes over it")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as file:
+        file.write(data)
+    print(f"wrote {path}")
+    print("tandomar-ticket options for tickets to this device:")
+    print(f"  --target-device {device_id} --target-fingerprint {fingerprint}")
+    return 0
+
+
+def check(args):
+    path = config_path(args.local_app_data)
+    try:
+        with open(path, "rb") as file:
+            data = file.read(MAX_CONFIG_BYTES + 1)
+    except OSError as error:
+        print(f"{path}: cannot be read: {error.strerror}")
+        return 1
+    problems = config_problems(data)
+    if not problems and args.extension_id:
+        allowed = json.loads(data)["allowedExtensionIds"]
+        problems = [f"{ident} is not in allowedExtensionIds, so the host exits 1 when it starts it"
+                    for ident in args.extension_id if ident not in allowed]
+    for problem in problems:
+        print(f"{path}: {problem}")
+    if not problems:
+        print(f"{path}: the host accepts this configuration")
+    return 1 if problems else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    write_parser = commands.add_parser("write", help="write a configuration for a test machine")
+    check_parser = commands.add_parser("check", help="say what is wrong with a configuration")
+    for command in (write_parser, check_parser):
+        command.add_argument("--local-app-data", required=True, metavar="DIR")
+    write_parser.add_argument("--extension-id", action="append", required=True, metavar="ID")
+    write_parser.add_argument("--device-id", metavar="UUID")
+    write_parser.add_argument("--device-fingerprint", metavar="B64URL")
+    write_parser.add_argument("--device-name", default="Test machine", metavar="NAME")
+    write_parser.add_argument("--force", action="store_true")
+    check_parser.add_argument("--extension-id", action="append", metavar="ID")
+    args = parser.parse_args()
+    return write(args) if args.command == "write" else check(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
