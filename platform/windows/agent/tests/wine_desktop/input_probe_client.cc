@@ -57,6 +57,8 @@ Expected mouse(const std::string& event, long long data) {
   return {"mouse", event, {{"data", data}}};
 }
 
+Expected move_to(long long x, long long y) { return {"mouse", "move", {{"x", x}, {"y", y}}}; }
+
 void expect_in_order(const std::vector<HookRecord>& records,
                      const std::vector<Expected>& expected) {
   EXPECT_EQ(records.size(), expected.size());

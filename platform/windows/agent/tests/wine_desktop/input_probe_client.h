@@ -42,6 +42,7 @@ bool matches(const HookRecord& record, const Expected& expected);
 
 Expected key(const std::string& direction, long long vk, long long extended);
 Expected mouse(const std::string& event, long long data = 0);
+Expected move_to(long long x, long long y);
 
 // Expects exactly these records, in order.
 void expect_in_order(const std::vector<HookRecord>& records, const std::vector<Expected>& expected);

@@ -46,8 +46,6 @@ constexpr char INPUT_REJECTED[] =
     "Windows rejected the input event; input was paused and released.";
 constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
 
-Expected move_to(long long x, long long y) { return {"mouse", "move", {{"x", x}, {"y", y}}}; }
-
 // One connection to the host's .exe under Wine, with the input probe
 // watching the desktop.
 class WineSessionTest : public ::testing::Test {

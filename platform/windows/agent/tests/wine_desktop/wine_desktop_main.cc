@@ -4,23 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include <cstdio>
 
 #include "wine_desktop/wine_program.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  tandomar::wine_desktop::WineDesktop& desktop = tandomar::wine_desktop::wine_desktop();
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument(argv[i]);
-    const auto take = [&](std::string_view prefix, std::string& into) {
-      if (!argument.starts_with(prefix)) return false;
-      into = std::string(argument.substr(prefix.size()));
-      return true;
-    };
-    if (!take("--programs=", desktop.programs_dir) && !take("--wine-harness=", desktop.harness) &&
-        !take("--wine-state=", desktop.state_dir) && !take("--host=", desktop.host_exe)) {
-      fprintf(stderr, "unknown argument: %s\n", argv[i]);
+    if (!tandomar::wine_desktop::take_wine_desktop_option(argv[i])) {
+      std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
       return 2;
     }
   }

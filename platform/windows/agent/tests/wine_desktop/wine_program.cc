@@ -3,12 +3,21 @@
 #include <sstream>
 
 #include "desktop_user/desktop_user.h"
+#include "support/command_line_option.h"
 
 namespace tandomar::wine_desktop {
 
 WineDesktop& wine_desktop() {
   static WineDesktop desktop;
   return desktop;
+}
+
+bool take_wine_desktop_option(std::string_view argument) {
+  WineDesktop& desktop = wine_desktop();
+  return testing::take_option(argument, {{"--programs=", &desktop.programs_dir},
+                                         {"--wine-harness=", &desktop.harness},
+                                         {"--wine-state=", &desktop.state_dir},
+                                         {"--host=", &desktop.host_exe}});
 }
 
 std::unique_ptr<browser_peer::HostProcess> start_wine_program(

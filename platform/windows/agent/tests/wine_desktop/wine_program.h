@@ -27,6 +27,10 @@ struct WineDesktop {
 
 WineDesktop& wine_desktop();
 
+// Takes one of the options above into wine_desktop(); false for any other
+// argument.
+bool take_wine_desktop_option(std::string_view argument);
+
 // Starts FOLDER/<name>.exe under Wine with `arguments`, with pipes on its
 // standard streams; nullptr if it could not be started.
 std::unique_ptr<browser_peer::HostProcess> start_wine_program(
