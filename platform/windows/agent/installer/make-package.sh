@@ -78,8 +78,15 @@ else
     cp -- "$exe" "$staging/tandomar-native-host.exe"
 fi
 
+# One product code per version: a name-based UUID of the version in the
+# namespace of the package's upgrade code.
+upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$here/tandomar-native-host.wxs")
+product_code=$(python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
+    "$upgrade_code" "$version")
+
 # Without -a x64 wixl quietly makes a 32-bit package.
-wixl -a x64 -D ProductVersion="$version" -o "$staging/package.msi" "$staging/tandomar-native-host.wxs"
+wixl -a x64 -D ProductVersion="$version" -D ProductCode="$product_code" \
+    -o "$staging/package.msi" "$staging/tandomar-native-host.wxs"
 if [[ -n $certificate ]]; then
     sign "$staging/package.msi" "$output"
 else

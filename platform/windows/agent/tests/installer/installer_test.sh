@@ -143,6 +143,12 @@ registry_key_exists() {
     wine_run reg query "$1" >/dev/null 2>&1
 }
 
+# How many products of ours Windows Installer has registered for the user.
+installed_products() {
+    { wine_run reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null || true; } |
+        tr -d '\r' | grep -c 'ProductName *REG_SZ *Tandomar Dedarud native host$' || true
+}
+
 # Through dosdevices/c: to drive_c: the harness takes no colon in a path.
 linux_path() {
     realpath -m -- "$(wine_run winepath -u "$1" 2>/dev/null | tr -d '\r')"
@@ -228,6 +234,14 @@ test_lifecycle() {
     cmp -- "$BUILD_MANIFEST" "$install_dir/$HOST_NAME.json" ||
         fail "the installed manifest is not the build's"
 
+    step "a package rebuilt at the same version is the same product"
+    package rebuilt "$VERSION"
+    local status
+    status=$(msiexec_status "$WORK/msiexec-rebuilt.log" /i \
+        "$(windows_path "$WORK/rebuilt/tandomar-native-host-$VERSION.msi")")
+    [[ $status == 0 || $status == 1638 ]] || fail "msiexec /i the rebuilt package exited with $status"
+    (($(installed_products) == 1)) || fail "$(installed_products) products installed, not one"
+
     step "registered for Chrome, Chromium and Edge"
     local registered manifest
     registered=$(check_registrations)
@@ -260,6 +274,7 @@ test_lifecycle() {
     if ((!programs_existed)); then
         [[ ! -e $programs_dir ]] || fail "$programs_dir is still there"
     fi
+    (($(installed_products) == 0)) || fail "a product is still registered"
     local key
     for key in "${REGISTRATION_KEYS[@]}" "$PRODUCT_KEY"; do
         ! registry_key_exists "$key" || fail "$key is still there"
