@@ -12,6 +12,16 @@ cd "$(dirname "$0")/.."
 first=build/windows/bin/tandomar-native-host.exe
 [[ -f $first ]] || { echo "no $first: build the windows preset first" >&2; exit 1; }
 
+# Two builds on one machine share the dependencies' folder, so a path of it
+# compiled into the .exe would not show below; on another machine it would
+# give other bytes. The same goes for the source folder.
+for folder in "$PWD" "$(dirname "$TANDOMAR_WINDOWS_DEPS")"; do
+    if grep -q -a -F -- "$folder" "$first"; then
+        echo "$first names $folder: the build is not reproducible elsewhere" >&2
+        exit 1
+    fi
+done
+
 copy="$PWD/build/reproducibility/source"
 rm -rf -- "$copy"
 mkdir -p -- "$copy"
