@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tests of the Windows package, driven by ctest.
 #
+#   installer_test.sh package    WORK_DIR WINDOWS_BUILD VERSION
 #   installer_test.sh signatures WORK_DIR WINDOWS_BUILD VERSION
 #   installer_test.sh lifecycle  WORK_DIR WINDOWS_BUILD VERSION HARNESS HANDSHAKE_PROGRAM
 #
@@ -69,6 +70,28 @@ next_version() {
     local major minor patch
     IFS=. read -r major minor patch <<<"$1"
     printf '%s.%s.%s' "$major" "$minor" "$((patch + 1))"
+}
+
+# What Wine does not hold the package to: a 64-bit package that a user
+# installs for themselves without elevation.
+test_package() {
+    step "the build's package is for 64-bit Windows"
+    msiinfo suminfo "$BUILD_MSI" | grep -qx 'Template: x64;1033' ||
+        fail "not an x64 package: $(msiinfo suminfo "$BUILD_MSI" | grep Template)"
+
+    step "installed per user, without elevation"
+    mkdir -p -- "$WORK/tables"
+    msidump -d "$WORK/tables" "$BUILD_MSI" >/dev/null
+    local word_count
+    word_count=$(sed -n 's/^15\t//p' "$WORK/tables/_SummaryInformation.idt" | tr -d '\r')
+    [[ $word_count =~ ^[0-9]+$ ]] && ((word_count & 8)) ||
+        fail "the summary's word count ($word_count) asks for elevation"
+    ! cut -f1 "$WORK/tables/Property.idt" | grep -qx ALLUSERS ||
+        fail "the package sets ALLUSERS: a per-machine install"
+
+    step "version $VERSION"
+    grep -qP "^ProductVersion\t\Q$VERSION\E\r?$" "$WORK/tables/Property.idt" ||
+        fail "the package's ProductVersion is not $VERSION"
 }
 
 test_signatures() {
@@ -302,6 +325,11 @@ main() {
     TEMPLATE="$(dirname "$WORK")/wine-installer-template"
 
     case $mode in
+        package)
+            (($# == 4)) || fail "usage: installer_test.sh package WORK_DIR WINDOWS_BUILD VERSION"
+            start_afresh
+            test_package
+            ;;
         signatures)
             (($# == 4)) || fail "usage: installer_test.sh signatures WORK_DIR WINDOWS_BUILD VERSION"
             start_afresh
