@@ -209,9 +209,11 @@ check_registrations() {
     printf '%s' "$first"
 }
 
-# The installed host answers a handshake through its registration.
+# check_handshake MANIFEST LOCALAPPDATA: the installed host answers a
+# handshake through its registration, with its configuration where the
+# product's enrolment puts it.
 check_handshake() {
-    local manifest=$1 program config_dir="$WORK/localappdata/Tandomar Dedarud/native-host"
+    local manifest=$1 local_app_data=$2 program config_dir="$2/Tandomar Dedarud/native-host"
     program=$(registered_program "$manifest")
     [[ -f $program ]] || fail "the manifest's path leads to $program, which does not exist"
     mkdir -p -- "$config_dir"
@@ -222,7 +224,7 @@ check_handshake() {
     cat >"$config_dir/native-host-config.json" <<EOF
 {"allowedExtensionIds":["$id"],"targetDeviceId":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b","targetIdentityFingerprint":"AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA","deviceName":"Front desk PC"}
 EOF
-    "$HANDSHAKE" "$HARNESS" "$STATE" "$program" "$WORK/localappdata" "$origin" ||
+    "$HANDSHAKE" "$HARNESS" "$STATE" "$program" "$local_app_data" "$origin" ||
         fail "the installed host did not answer the handshake"
 }
 
@@ -273,7 +275,7 @@ test_lifecycle() {
         fail "the registrations name $manifest, not the installed manifest"
 
     step "the registered host answers a handshake"
-    check_handshake "$manifest"
+    check_handshake "$manifest" "$local_app_data"
 
     step "an upgrade to $NEXT_VERSION, signed, replaces it in place"
     make_certificate signer
@@ -284,7 +286,7 @@ test_lifecycle() {
     verify_signature "$install_dir/tandomar-native-host.exe" "$WORK/signer.pem" ||
         fail "the upgraded .exe does not verify"
     check_registrations >/dev/null
-    check_handshake "$manifest"
+    check_handshake "$manifest" "$local_app_data"
 
     step "the older package is refused"
     expect_msiexec 1603 /i "$(windows_path "$BUILD_MSI")"
@@ -302,8 +304,8 @@ test_lifecycle() {
     for key in "${REGISTRATION_KEYS[@]}" "$PRODUCT_KEY"; do
         ! registry_key_exists "$key" || fail "$key is still there"
     done
-    [[ -f $WORK/localappdata/Tandomar\ Dedarud/native-host/native-host-config.json ]] ||
-        fail "the uninstall touched the configuration"
+    [[ -f $local_app_data/Tandomar\ Dedarud/native-host/native-host-config.json ]] ||
+        fail "the uninstall removed the configuration, which is not the package's"
 }
 
 main() {
