@@ -7,9 +7,10 @@
 # the generated *.pb.h files from the host's protoc only compile against the
 # runtime of the same release.
 #
-# The result is cached outside the repository, keyed by those versions:
+# The result is cached outside the repository, keyed by those versions and
+# the build recipe:
 #   ${TANDOMAR_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tandomar-dedarud}/
-#     mingw-w64/libsodium-<ver>_protobuf-<ver>/{include,lib}
+#     mingw-w64/libsodium-<ver>_protobuf-<ver>_recipe-<n>/{include,lib}
 # A cached prefix is reused as is. Build noise goes to stderr and to log files
 # next to the prefixes; the last line on stdout is the prefix, so callers can
 # use:  prefix=$(scripts/build-windows-deps.sh | tail -1)
@@ -18,13 +19,19 @@ set -euo pipefail
 readonly TRIPLE=x86_64-w64-mingw32
 readonly CC_MINGW=${TRIPLE}-gcc-posix
 readonly CXX_MINGW=${TRIPLE}-g++-posix
-# Bump when the build recipe changes, so stale caches get rebuilt.
-readonly RECIPE=1
+# Bump when the build recipe changes, so stale caches get rebuilt. Each
+# recipe has its own prefix, so checkouts of different recipes sharing one
+# cache do not rebuild each other's.
+readonly RECIPE=2
 readonly OUR_SOURCES=/etc/apt/sources.list.d/tandomar-deb-src.sources
 readonly OUR_LIST=/etc/apt/sources.list.d/tandomar-deb-src.list
 
 LOG_DIR=""
 SCRATCH=""
+# Source paths compiled into the libraries (protobuf's check messages name
+# their files) start at this fixed folder, not at the random scratch one:
+# the host's .exe must not depend on where its dependencies were built.
+PREFIX_MAP=""
 
 say() { printf '[build-windows-deps] %s\n' "$*" >&2; }
 die() { say "error: $*"; exit 1; }
@@ -174,7 +181,7 @@ build_libsodium() {
       --host="$TRIPLE" --prefix="$stage" \
       --disable-shared --enable-static --disable-dependency-tracking \
       --disable-ssp --without-pthreads \
-      CC="$CC_MINGW" CFLAGS="-O2"
+      CC="$CC_MINGW" CFLAGS="-O2 $PREFIX_MAP"
     run_logged libsodium-make make -j"$(nproc)"
     run_logged libsodium-install make install
   )
@@ -195,6 +202,8 @@ build_protobuf_lite() {
     -DCMAKE_C_COMPILER="$CC_MINGW"
     -DCMAKE_CXX_COMPILER="$CXX_MINGW"
     -DCMAKE_RC_COMPILER="$TRIPLE-windres"
+    -DCMAKE_C_FLAGS="$PREFIX_MAP"
+    -DCMAKE_CXX_FLAGS="$PREFIX_MAP"
     # Only the MinGW sysroot; never the host's /usr/include or /usr/lib.
     -DCMAKE_FIND_ROOT_PATH="/usr/$TRIPLE"
     -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
@@ -235,7 +244,7 @@ main() {
   cache="${TANDOMAR_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tandomar-dedarud}/mingw-w64"
   mkdir -p "$cache"
   cache=$(cd "$cache" && pwd -P)
-  prefix="$cache/libsodium-$(sanitize "$sodium_ver")_protobuf-$(sanitize "$protobuf_ver")"
+  prefix="$cache/libsodium-$(sanitize "$sodium_ver")_protobuf-$(sanitize "$protobuf_ver")_recipe-$RECIPE"
   stamp="$prefix/.stamp"
 
   if [[ -f $stamp ]] && grep -qx "recipe=$RECIPE" "$stamp"; then
@@ -260,6 +269,7 @@ main() {
   # Same file system as the prefix, so the final rename is atomic.
   SCRATCH=$(mktemp -d "$cache/.build.XXXXXX")
   trap 'rm -rf "$SCRATCH"' EXIT
+  PREFIX_MAP="-ffile-prefix-map=$SCRATCH=/tandomar-deps"
   stage="$SCRATCH/prefix"
   say "building libsodium $sodium_ver and protobuf-lite $protobuf_ver for $TRIPLE (logs: $LOG_DIR)"
 

@@ -4,7 +4,9 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, then under
 # ThreadSanitizer, then each fuzz target for a bounded time under libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then unit tests,
-# process tests of the Linux build and of the Windows build under Wine.
+# process tests of the Linux build and of the Windows build under Wine, and
+# the Windows package's tests under Wine. The Windows .exe is built twice,
+# in two folders, and must come out byte for byte the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,8 @@ if x86_64-w64-mingw32-objdump -p "$windows_exe" | grep "DLL Name" |
   echo "the Windows build depends on a DLL that Windows does not ship" >&2
   exit 1
 fi
+# One commit, one .exe: a second build in another folder must give the same bytes.
+scripts/check-reproducible.sh
 
 cmake --preset linux-asan
 cmake --build --preset linux-asan
