@@ -97,8 +97,10 @@ def refuse_duplicates(pairs):
 
 def config_problems(data):
     """Everything this file breaks, as sentences; empty when none."""
-    if not 1 <= len(data) <= MAX_CONFIG_BYTES:
-        return [f"the file holds {len(data)} bytes; it must hold 1 to {MAX_CONFIG_BYTES}"]
+    if not data:
+        return ["the file is empty"]
+    if len(data) > MAX_CONFIG_BYTES:
+        return [f"the file holds more than {MAX_CONFIG_BYTES} bytes"]
     try:
         config = json.loads(data.decode("utf-8"), object_pairs_hook=refuse_duplicates)
     except (UnicodeDecodeError, ValueError) as error:
