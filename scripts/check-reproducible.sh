@@ -2,15 +2,17 @@
 # Builds the Windows .exe a second time, from a copy of the working tree in
 # another folder, and compares it byte for byte with build/windows's: one
 # commit must always give the same .exe, wherever it is built. Run it after
-# the windows preset's build, with TANDOMAR_WINDOWS_DEPS set as for that
-# build. The copy takes the files git knows (and new ones it does not
-# ignore) as they are on disk, so uncommitted edits count too.
+# the windows preset's build; the second build uses the same dependency
+# prefix as the first. The copy takes the files git knows (and new ones it
+# does not ignore) as they are on disk, so uncommitted edits count too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-: "${TANDOMAR_WINDOWS_DEPS:?set it as for the windows build}"
 first=build/windows/bin/tandomar-native-host.exe
 [[ -f $first ]] || { echo "no $first: build the windows preset first" >&2; exit 1; }
+TANDOMAR_WINDOWS_DEPS=$(sed -n 's/^TANDOMAR_WINDOWS_DEPS:PATH=//p' build/windows/CMakeCache.txt)
+[[ -n $TANDOMAR_WINDOWS_DEPS ]] || { echo "build/windows names no dependency prefix" >&2; exit 1; }
+export TANDOMAR_WINDOWS_DEPS
 
 # Two builds on one machine share the dependencies' folder, so a path of it
 # compiled into the .exe would not show below; on another machine it would
