@@ -8,15 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
+
+#include "browser_peer/host_process.h"
 
 extern char** environ;
 
 namespace tandomar::bench {
 namespace {
-
-constexpr std::size_t FRAME_HEADER_BYTES = 4;
 
 std::vector<char*> c_strings(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -103,17 +102,7 @@ bool BenchChild::send(std::string_view frame) {
 
 std::optional<std::string> BenchChild::receive() {
   for (;;) {
-    if (pending_.size() >= FRAME_HEADER_BYTES) {
-      std::uint32_t length = 0;
-      for (std::size_t i = FRAME_HEADER_BYTES; i-- > 0;) {
-        length = (length << 8) | static_cast<std::uint8_t>(pending_[i]);
-      }
-      if (pending_.size() - FRAME_HEADER_BYTES >= length) {
-        std::string payload = pending_.substr(FRAME_HEADER_BYTES, length);
-        pending_.erase(0, FRAME_HEADER_BYTES + length);
-        return payload;
-      }
-    }
+    if (std::optional<std::string> payload = browser_peer::take_frame(pending_)) return payload;
     char buffer[65536];
     const ssize_t got = ::read(output_fd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
