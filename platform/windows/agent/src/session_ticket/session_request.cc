@@ -1,5 +1,6 @@
 #include "session_ticket/session_request.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/byte_array.h"
@@ -70,26 +71,6 @@ Result<Bytes32, Rejection> decode_public_key(std::string_view text) {
   return *key;
 }
 
-// The page must ask for exactly what the ticket grants, in the ticket's
-// (ascending) order, with the screen and without gamepads.
-Result<void, Rejection> check_permissions(const std::vector<PermissionName>& requested,
-                                          const SessionTicket& ticket) {
-  std::vector<PermissionName> granted;
-  for (const int value : ticket.permissions()) {
-    if (value < 1 || value > native_protocol::PERMISSION_NAME_COUNT)
-      return fail(Rejection::TicketInvalid);
-    granted.push_back(static_cast<PermissionName>(value - 1));
-  }
-  const auto has = [&](PermissionName permission) {
-    return std::find(requested.begin(), requested.end(), permission) != requested.end();
-  };
-  if (requested != granted || !has(PermissionName::ViewScreen) ||
-      has(PermissionName::SendGamepad)) {
-    return fail(Rejection::PermissionsMismatch);
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
@@ -112,7 +93,8 @@ Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
   Result<VerifiedTicket, TicketError> verified =
       verify_ticket_signature(decoded->signed_ticket, request.ticket_key.key_id, *key, expected);
   if (!verified) return fail(Rejection::TicketInvalid);
-  if (Result<void, Rejection> matched = check_permissions(request.permissions, verified->ticket);
+  if (Result<void, Rejection> matched =
+          check_requested_permissions(request.permissions, verified->ticket);
       !matched) {
     return fail(matched.error());
   }
@@ -132,6 +114,24 @@ Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
   result.ticket_digest = verified->ticket_digest;
   result.granted_permission_bits = verified->permission_bits;
   return result;
+}
+
+Result<void, SessionRequestRejection> check_requested_permissions(
+    const std::vector<PermissionName>& requested, const SessionTicket& ticket) {
+  std::vector<PermissionName> granted;
+  for (const int value : ticket.permissions()) {
+    if (value < 1 || value > native_protocol::PERMISSION_NAME_COUNT)
+      return fail(Rejection::TicketInvalid);
+    granted.push_back(static_cast<PermissionName>(value - 1));
+  }
+  const auto has = [&](PermissionName permission) {
+    return std::find(requested.begin(), requested.end(), permission) != requested.end();
+  };
+  if (requested != granted || !has(PermissionName::ViewScreen) ||
+      has(PermissionName::SendGamepad)) {
+    return fail(Rejection::PermissionsMismatch);
+  }
+  return {};
 }
 
 }  // namespace tandomar::session_ticket

@@ -42,6 +42,12 @@ struct VerifiedSessionRequest {
   std::uint32_t granted_permission_bits = 0;
 };
 
+// The page must ask for exactly what the ticket grants, in the ticket's
+// (ascending) order, with the screen and without gamepads. A permission
+// value outside the names makes the ticket invalid.
+Result<void, SessionRequestRejection> check_requested_permissions(
+    const std::vector<native_protocol::PermissionName>& requested, const SessionTicket& ticket);
+
 // Checks the request's own fields and key metadata, decodes the ticket,
 // verifies its signature and fields against this device and `now_ms`, and
 // matches the page's permissions against the ticket's. The first failing

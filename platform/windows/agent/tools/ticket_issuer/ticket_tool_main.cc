@@ -26,6 +26,7 @@
 #include "common/time_units.h"
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
+#include "session_ticket/session_request.h"
 #include "ticket_issuer/ticket_builder.h"
 #include "ticket_issuer/ticket_signer.h"
 
@@ -295,12 +296,9 @@ void check_ticket(const session_ticket::SessionTicket& ticket,
         "the host refuses every such ticket: " + (field.empty() ? std::string() : field + " is ") +
         refusal_reason(validated.error().kind));
   }
-  using native_protocol::PermissionName;
-  const auto has = [&](PermissionName permission) {
-    return std::find(contents.permissions.begin(), contents.permissions.end(), permission) !=
-           contents.permissions.end();
-  };
-  if (!has(PermissionName::ViewScreen) || has(PermissionName::SendGamepad)) {
+  // The page asks for what the ticket grants, so only the rule on which
+  // permissions a session may have can refuse it here.
+  if (!session_ticket::check_requested_permissions(contents.permissions, ticket)) {
     refuse("the host refuses every ticket without VIEW_SCREEN or with SEND_GAMEPAD");
   }
   const std::uint64_t now_s = whole_seconds(ticket_issuer::unix_milliseconds_now());
