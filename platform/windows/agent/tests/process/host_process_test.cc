@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "native_host/trusted_web_origin.h"
+#include "support/command_line_option.h"
 #include "support/host_fixtures.h"
 #include "support/temporary_folder.h"
 #include "support/ticket_fixtures.h"
@@ -650,15 +651,11 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   tandomar::HostUnderTest& host = tandomar::host_under_test();
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    const auto take = [&](std::string_view flag, std::string& into) {
-      if (argument.starts_with(flag)) into = std::string(argument.substr(flag.size()));
-    };
-    take("--host=", host.program);
-    take("--wine-harness=", host.wine_harness);
-    take("--wine-state=", host.wine_state);
-    take("--ticket-tool=", host.ticket_tool);
-    take("--session-host=", host.session_host);
+    tandomar::testing::take_option(argv[i], {{"--host=", &host.program},
+                                             {"--wine-harness=", &host.wine_harness},
+                                             {"--wine-state=", &host.wine_state},
+                                             {"--ticket-tool=", &host.ticket_tool},
+                                             {"--session-host=", &host.session_host}});
   }
   return RUN_ALL_TESTS();
 }
