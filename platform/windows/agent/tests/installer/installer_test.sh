@@ -25,6 +25,8 @@ readonly INSTALL_SUBFOLDER='Programs\TandomarDedarud'
 
 here=$(dirname "$(realpath "$0")")
 readonly MAKE_PACKAGE="$here/../../installer/make-package.sh"
+# Writes the configuration as the product's enrolment would.
+readonly HOST_CONFIG="$here/../../../../../scripts/host-config.py"
 
 step() { printf '== %s\n' "$*"; }
 # Any other failing command ends the test too; say where.
@@ -213,17 +215,14 @@ check_registrations() {
 # handshake through its registration, with its configuration where the
 # product's enrolment puts it.
 check_handshake() {
-    local manifest=$1 local_app_data=$2 program config_dir="$2/Tandomar Dedarud/native-host"
+    local manifest=$1 local_app_data=$2 program
     program=$(registered_program "$manifest")
     [[ -f $program ]] || fail "the manifest's path leads to $program, which does not exist"
-    mkdir -p -- "$config_dir"
     local origin id
     origin=$(manifest_origin "$manifest")
     id=${origin#chrome-extension://}
     id=${id%/}
-    cat >"$config_dir/native-host-config.json" <<EOF
-{"allowedExtensionIds":["$id"],"targetDeviceId":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b","targetIdentityFingerprint":"AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA","deviceName":"Front desk PC"}
-EOF
+    "$HOST_CONFIG" write --local-app-data "$local_app_data" --extension-id "$id" --force >/dev/null
     "$HANDSHAKE" "$HARNESS" "$STATE" "$program" "$local_app_data" "$origin" ||
         fail "the installed host did not answer the handshake"
 }
@@ -309,7 +308,7 @@ test_lifecycle() {
 }
 
 main() {
-    (($# >= 4)) || fail "usage: installer_test.sh (signatures|lifecycle) WORK_DIR WINDOWS_BUILD VERSION ..."
+    (($# >= 4)) || fail "usage: installer_test.sh (package|signatures|lifecycle) WORK_DIR WINDOWS_BUILD VERSION ..."
     local mode=$1 build
     WORK=$(realpath -m "$2")
     build=$(realpath "$3")
