@@ -27,8 +27,6 @@ if [[ $# -gt 0 ]]; then
 fi
 
 scripts/install-deps.sh --all
-TANDOMAR_WINDOWS_DEPS="$(scripts/build-windows-deps.sh | tail -n 1)"
-export TANDOMAR_WINDOWS_DEPS
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target tandomar-native-host
 cmake --preset linux-debug >/dev/null

@@ -21,8 +21,6 @@ for tool in xdotool import; do
     command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh --all)"
 done
 
-TANDOMAR_WINDOWS_DEPS="$(scripts/build-windows-deps.sh | tail -n 1)"
-export TANDOMAR_WINDOWS_DEPS
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target indicator_probe consent_probe -j2
 

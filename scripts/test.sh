@@ -12,8 +12,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --all
 
-TANDOMAR_WINDOWS_DEPS="$(scripts/build-windows-deps.sh | tail -n 1)"
-export TANDOMAR_WINDOWS_DEPS
 cmake --preset windows
 cmake --build --preset windows
 windows_exe="$PWD/build/windows/bin/tandomar-native-host.exe"
