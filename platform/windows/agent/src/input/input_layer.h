@@ -13,9 +13,7 @@
 // the layer goes away.
 namespace tandomar::input {
 
-// The dwExtraInfo value of every record the host injects, by which hooks
-// and the host itself can tell remote input from the local user's.
-inline constexpr std::uintptr_t INJECTED_INPUT_MARK = 100;
+using os::INJECTED_INPUT_MARK;
 
 // Why an input operation failed.
 enum class OperationFailure : std::uint8_t {

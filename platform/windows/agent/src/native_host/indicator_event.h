@@ -1,12 +1,11 @@
 #ifndef TANDOMAR_NATIVE_HOST_INDICATOR_EVENT_H_
 #define TANDOMAR_NATIVE_HOST_INDICATOR_EVENT_H_
 
-#include <cstdint>
+#include "os/indicator_window.h"
 
 namespace tandomar::native_host {
 
-// What the local user did in the session indicator.
-enum class IndicatorEvent : std::uint8_t { Resume = 0, Pause = 1, Stop = 2 };
+using os::IndicatorEvent;
 
 }  // namespace tandomar::native_host
 

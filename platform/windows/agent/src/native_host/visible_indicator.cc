@@ -3,21 +3,6 @@
 #include <utility>
 
 namespace tandomar::native_host {
-namespace {
-
-IndicatorEvent event_for(os::IndicatorAction action) {
-  switch (action) {
-    case os::IndicatorAction::Resume:
-      return IndicatorEvent::Resume;
-    case os::IndicatorAction::Pause:
-      return IndicatorEvent::Pause;
-    case os::IndicatorAction::Stop:
-      break;
-  }
-  return IndicatorEvent::Stop;
-}
-
-}  // namespace
 
 std::string format_indicator_info_text(std::string_view requester, std::string_view grants,
                                        std::uint64_t expiry_seconds) {
@@ -38,12 +23,15 @@ Result<os::WindowHandle, CommandError> start_visible_indicator(
   auto [ready_sender, ready_receiver] = make_channel<IndicatorReadiness>();
   const bool spawned = threads.spawn_detached(
       VISIBLE_INDICATOR_THREAD_NAME,
-      [&windows, info_text = format_indicator_info_text(requester, grants, expiry_seconds),
+      [&windows, requester = std::string(requester), grants = std::string(grants), expiry_seconds,
        events = std::move(events), ready = std::move(ready_sender)]() mutable {
         windows.run_indicator(
-            info_text,
-            [events = std::move(events)](os::IndicatorAction action) mutable {
-              events.send(event_for(action));  // the main thread may be gone
+            [requester, grants](std::uint64_t expiry) {
+              return format_indicator_info_text(requester, grants, expiry);
+            },
+            expiry_seconds,
+            [events = std::move(events)](IndicatorEvent event) mutable {
+              events.send(event);  // the main thread may be gone
             },
             [ready = std::move(ready)](IndicatorReadiness report) mutable {
               return ready.send(report);

@@ -1,6 +1,7 @@
 #ifndef TANDOMAR_OS_CONSENT_DIALOG_H_
 #define TANDOMAR_OS_CONSENT_DIALOG_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -16,8 +17,13 @@ class ConsentDialog {
   // `style`; blocks the calling thread until the box closes. Returns what
   // MessageBoxW returned: the button's id (IDYES 6, IDNO 7, ...) or 0 when
   // no box could be shown.
+  // The Yes button stays disabled for `yes_delay` after the box is shown,
+  // so that a key or click meant for another window cannot answer it. While
+  // the box is open, input that a host injected (INJECTED_INPUT_MARK) is
+  // dropped: only the person at the keyboard answers.
   virtual std::int32_t show_message_box(std::string_view text, std::string_view caption,
-                                        std::uint32_t style) = 0;
+                                        std::uint32_t style,
+                                        std::chrono::milliseconds yes_delay) = 0;
 };
 
 // The consent dialog of the platform this program was built for. Outside

@@ -8,6 +8,10 @@
 // KEYBDINPUT so that the portable code decides every value that is sent.
 namespace tandomar::os {
 
+// The dwExtraInfo value of every record the host injects, by which hooks
+// and the host itself can tell remote input from the local user's.
+inline constexpr std::uintptr_t INJECTED_INPUT_MARK = 100;
+
 struct MouseRecord {
   std::int32_t dx = 0;
   std::int32_t dy = 0;

@@ -123,6 +123,8 @@ std::string event_name(IndicatorEvent event) {
       return "Pause";
     case IndicatorEvent::Stop:
       return "Stop";
+    case IndicatorEvent::LocalInput:
+      return "LocalInput";
   }
   return "?";
 }
@@ -236,11 +238,11 @@ class Scene {
   }
 
   void local_pause() {
-    local_user(coin() ? os::IndicatorAction::Pause : os::IndicatorAction::Resume);
+    local_user(coin() ? os::IndicatorEvent::Pause : os::IndicatorEvent::Resume);
   }
   // The Stop button, closing the window and the emergency shortcut alike:
   // all reach the host as the same event.
-  void local_stop() { local_user(os::IndicatorAction::Stop); }
+  void local_stop() { local_user(os::IndicatorEvent::Stop); }
 
   // The next one or two sends, from up to three sends ahead, inject nothing.
   void refuse_some_sends() {
@@ -305,7 +307,7 @@ class Scene {
   // The local user clicks in the indicator of the running session. The
   // event reaches the main loop at one of its next turns, which may come
   // after other messages, even after the session it was meant for.
-  void local_user(os::IndicatorAction action) {
+  void local_user(os::IndicatorEvent action) {
     const std::vector<os::WindowHandle> windows = desktop_.indicators.opened();
     if (!state_.session || windows.empty() || closed_by_user_.contains(windows.back())) return;
     const os::WindowHandle window = windows.back();

@@ -13,7 +13,6 @@
 namespace tandomar::native_host {
 namespace {
 
-using os::IndicatorAction;
 using testing::FakeIndicatorWindows;
 
 // Only a safety limit for a test that would otherwise hang.
@@ -74,9 +73,9 @@ TEST_F(VisibleIndicatorTest, ReadyWindowCarriesTheLocalUsersActionsToTheMainThre
   EXPECT_EQ(windows.record(*window).info_text,
             format_indicator_info_text("Alex from Support", "VIEW_SCREEN", 1767225600));
 
-  windows.play(*window, IndicatorAction::Pause);
-  windows.play(*window, IndicatorAction::Resume);
-  windows.play(*window, IndicatorAction::Stop);
+  windows.play(*window, IndicatorEvent::Pause);
+  windows.play(*window, IndicatorEvent::Resume);
+  windows.play(*window, IndicatorEvent::Stop);
   EXPECT_EQ(next_event(), IndicatorEvent::Pause);
   EXPECT_EQ(next_event(), IndicatorEvent::Resume);
   EXPECT_EQ(next_event(), IndicatorEvent::Stop);

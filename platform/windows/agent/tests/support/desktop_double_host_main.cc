@@ -26,7 +26,8 @@ using namespace tandomar;
 
 class AgreeingConsentDialog final : public os::ConsentDialog {
  public:
-  std::int32_t show_message_box(std::string_view, std::string_view, std::uint32_t) override {
+  std::int32_t show_message_box(std::string_view, std::string_view, std::uint32_t,
+                                std::chrono::milliseconds) override {
     return testing::ANSWER_YES;
   }
 };

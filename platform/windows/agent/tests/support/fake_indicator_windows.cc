@@ -21,8 +21,18 @@ void FakeIndicatorWindows::release() {
   changed_.notify_all();
 }
 
-void FakeIndicatorWindows::play(os::WindowHandle window, os::IndicatorAction action) {
-  deliver(window, action);
+void FakeIndicatorWindows::play(os::WindowHandle window, os::IndicatorEvent event) {
+  deliver(window, event);
+}
+
+void FakeIndicatorWindows::hide(os::WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  windows_[window].record.hidden = true;
+}
+
+void FakeIndicatorWindows::close_silently(os::WindowHandle window) {
+  // The same as WM_INDICATOR_CLOSE posted by any program.
+  deliver(window, PostedMessage{window, os::WM_INDICATOR_CLOSE, false});
 }
 
 void FakeIndicatorWindows::close_all() {
@@ -65,8 +75,8 @@ std::vector<FakeIndicatorWindows::PostedMessage> FakeIndicatorWindows::posted() 
   return posted_;
 }
 
-void FakeIndicatorWindows::run_indicator(std::string_view info_text, ActionSink actions,
-                                         ReadinessReport report) {
+void FakeIndicatorWindows::run_indicator(InfoText info_text, std::uint64_t expiry_seconds,
+                                         EventSink events, ReadinessReport report) {
   std::unique_lock lock(mutex_);
   const Start start = start_;
   if (start == Start::EndsSilently) return;
@@ -76,7 +86,7 @@ void FakeIndicatorWindows::run_indicator(std::string_view info_text, ActionSink 
     return;
   }
   const auto window = static_cast<os::WindowHandle>(next_window_++);
-  windows_[window].record.info_text = std::string(info_text);
+  windows_[window].record.info_text = info_text(expiry_seconds);
   changed_.notify_all();
   if (start == Start::WaitsForRelease) changed_.wait(lock, [&] { return released_; });
 
@@ -86,27 +96,35 @@ void FakeIndicatorWindows::run_indicator(std::string_view info_text, ActionSink 
   Window& state = windows_[window];
   state.record.report_taken = taken;
   // A report nobody took closes the window at once, without an action.
-  if (taken) run_loop(lock, window, actions);
+  if (taken) run_loop(lock, window, info_text, events);
   state.record.closed = true;
   changed_.notify_all();
 }
 
 void FakeIndicatorWindows::run_loop(std::unique_lock<std::mutex>& lock, os::WindowHandle window,
-                                    const ActionSink& actions) {
+                                    const InfoText& info_text, const EventSink& events) {
   for (;;) {
     changed_.wait(lock, [&] { return !windows_[window].inputs.empty(); });
     Window& state = windows_[window];
     const Input input = state.inputs.front();
     state.inputs.pop_front();
-    if (const auto* action = std::get_if<os::IndicatorAction>(&input)) {
+    if (const auto* event = std::get_if<os::IndicatorEvent>(&input)) {
+      // The button and the status line change at once, as the real one's do.
+      if (*event == os::IndicatorEvent::Pause || *event == os::IndicatorEvent::Resume) {
+        state.record.local_hold = *event == os::IndicatorEvent::Pause;
+        state.record.paused = state.record.local_hold;
+      }
       lock.unlock();
-      actions(*action);
+      events(*event);
       lock.lock();
-      if (*action == os::IndicatorAction::Stop) return;
-      windows_[window].record.paused = *action == os::IndicatorAction::Pause;
+      if (*event == os::IndicatorEvent::Stop) return;
+      continue;
+    }
+    const PostedMessage& message = std::get<PostedMessage>(input);
+    if (message.message == os::WM_INDICATOR_CLOSE) return;
+    if (message.message == os::WM_INDICATOR_SET_EXPIRY) {
+      state.record.info_text = info_text(message.expiry_seconds);
     } else {
-      const PostedMessage& message = std::get<PostedMessage>(input);
-      if (message.message == os::WM_INDICATOR_CLOSE) return;
       state.record.paused = message.paused;
     }
   }
@@ -121,22 +139,39 @@ void FakeIndicatorWindows::deliver(os::WindowHandle window, Input input) {
   changed_.notify_all();
 }
 
-void FakeIndicatorWindows::post_set_paused(os::WindowHandle window, bool paused) {
-  const PostedMessage message{window, os::WM_INDICATOR_SET_PAUSED, paused};
+void FakeIndicatorWindows::post(const PostedMessage& message) {
   {
     std::lock_guard lock(mutex_);
     posted_.push_back(message);
   }
-  deliver(window, message);
+  deliver(message.window, message);
+}
+
+void FakeIndicatorWindows::post_set_paused(os::WindowHandle window, bool paused) {
+  post({window, os::WM_INDICATOR_SET_PAUSED, paused});
+}
+
+void FakeIndicatorWindows::post_set_expiry(os::WindowHandle window, std::uint64_t expiry_seconds) {
+  post({window, os::WM_INDICATOR_SET_EXPIRY, false, expiry_seconds});
 }
 
 void FakeIndicatorWindows::post_close(os::WindowHandle window) {
-  const PostedMessage message{window, os::WM_INDICATOR_CLOSE, false};
-  {
-    std::lock_guard lock(mutex_);
-    posted_.push_back(message);
+  post({window, os::WM_INDICATOR_CLOSE, false});
+}
+
+// A window counts as closed once its close is queued, as a destroyed one
+// would be: nothing it shows can be trusted after that.
+bool FakeIndicatorWindows::is_shown(os::WindowHandle window) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(window);
+  if (found == windows_.end()) return false;
+  const Window& state = found->second;
+  if (state.record.closed || state.record.hidden) return false;
+  for (const Input& input : state.inputs) {
+    const auto* message = std::get_if<PostedMessage>(&input);
+    if (message != nullptr && message->message == os::WM_INDICATOR_CLOSE) return false;
   }
-  deliver(window, message);
+  return true;
 }
 
 }  // namespace tandomar::testing

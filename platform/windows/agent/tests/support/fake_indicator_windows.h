@@ -31,8 +31,9 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
 
   struct PostedMessage {
     os::WindowHandle window;
-    std::uint32_t message;  // os::WM_INDICATOR_SET_PAUSED or os::WM_INDICATOR_CLOSE
+    std::uint32_t message;  // one of the os::WM_INDICATOR_* messages
     bool paused;
+    std::uint64_t expiry_seconds = 0;  // for os::WM_INDICATOR_SET_EXPIRY
     bool operator==(const PostedMessage&) const = default;
   };
 
@@ -40,7 +41,9 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
   struct WindowRecord {
     std::string info_text;
     bool report_taken = false;
-    bool paused = false;
+    bool paused = false;      // what the status line shows
+    bool local_hold = false;  // what the button shows
+    bool hidden = false;
     bool closed = false;
   };
 
@@ -48,8 +51,12 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
   // Lets every indicator waiting in WaitsForRelease report.
   void release();
   // Plays what the local user does, as the real window would: Pause and
-  // Resume are told as played, Stop is told and closes the window.
-  void play(os::WindowHandle window, os::IndicatorAction action);
+  // Resume are told as played, Stop is told and closes the window, local
+  // input is told.
+  void play(os::WindowHandle window, os::IndicatorEvent event);
+  // Another program hides the window, or closes it without anyone being told.
+  void hide(os::WindowHandle window);
+  void close_silently(os::WindowHandle window);
   // Closes every open window and lets waiting ones go; the threads that ran
   // them end soon after and can then be joined.
   void close_all();
@@ -64,13 +71,15 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
   WindowRecord record(os::WindowHandle window);
   std::vector<PostedMessage> posted();
 
-  void run_indicator(std::string_view info_text, ActionSink actions,
+  void run_indicator(InfoText info_text, std::uint64_t expiry_seconds, EventSink events,
                      ReadinessReport report) override;
   void post_set_paused(os::WindowHandle window, bool paused) override;
+  void post_set_expiry(os::WindowHandle window, std::uint64_t expiry_seconds) override;
   void post_close(os::WindowHandle window) override;
+  bool is_shown(os::WindowHandle window) override;
 
  private:
-  using Input = std::variant<os::IndicatorAction, PostedMessage>;
+  using Input = std::variant<os::IndicatorEvent, PostedMessage>;
   struct Window {
     WindowRecord record;
     std::deque<Input> inputs;
@@ -79,7 +88,8 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
   void deliver(os::WindowHandle window, Input input);
   // Runs one window's inputs on its indicator thread until it closes.
   void run_loop(std::unique_lock<std::mutex>& lock, os::WindowHandle window,
-                const ActionSink& actions);
+                const InfoText& info_text, const EventSink& events);
+  void post(const PostedMessage& message);
 
   std::mutex mutex_;
   std::condition_variable changed_;

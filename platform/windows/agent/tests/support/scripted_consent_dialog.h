@@ -1,6 +1,7 @@
 #ifndef TANDOMAR_TESTS_SUPPORT_SCRIPTED_CONSENT_DIALOG_H_
 #define TANDOMAR_TESTS_SUPPORT_SCRIPTED_CONSENT_DIALOG_H_
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +23,7 @@ class ScriptedConsentDialog final : public os::ConsentDialog {
     std::string text;
     std::string caption;
     std::uint32_t style = 0;
+    std::chrono::milliseconds yes_delay{0};
   };
 
   // Every box shown so far, oldest first.
@@ -34,7 +36,7 @@ class ScriptedConsentDialog final : public os::ConsentDialog {
   std::function<void()> while_open;
 
   std::int32_t show_message_box(std::string_view text, std::string_view caption,
-                                std::uint32_t style) override;
+                                std::uint32_t style, std::chrono::milliseconds yes_delay) override;
 };
 
 }  // namespace tandomar::testing

@@ -44,8 +44,8 @@ constexpr int MESSAGE_TEXT_ID = 0xFFFF;
 class RecordingDialog final : public os::ConsentDialog {
  public:
   std::int32_t show_message_box(std::string_view text, std::string_view caption,
-                                std::uint32_t style) override {
-    result = os::system_consent_dialog().show_message_box(text, caption, style);
+                                std::uint32_t style, std::chrono::milliseconds yes_delay) override {
+    result = os::system_consent_dialog().show_message_box(text, caption, style, yes_delay);
     return result;
   }
   std::int32_t result = 0;

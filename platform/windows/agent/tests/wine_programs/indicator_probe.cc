@@ -108,6 +108,8 @@ const char* event_name(IndicatorEvent event) {
       return "Resume";
     case IndicatorEvent::Pause:
       return "Pause";
+    case IndicatorEvent::LocalInput:
+      return "LocalInput";
     case IndicatorEvent::Stop:
       break;
   }
@@ -119,12 +121,12 @@ std::string run_abandoned_indicator(os::IndicatorWindows& windows,
                                     native_host::Sender<IndicatorEvent> events) {
   std::optional<os::WindowHandle> reported;
   std::thread([&] {
-    windows.run_indicator(
-        "abandoned", [&events](os::IndicatorAction) mutable { events.send(IndicatorEvent::Stop); },
-        [&reported](std::optional<os::WindowHandle> window) {
-          reported = window;
-          return false;
-        });
+    windows.run_indicator([](std::uint64_t) { return std::string("abandoned"); }, 0,
+                          [&events](IndicatorEvent) mutable { events.send(IndicatorEvent::Stop); },
+                          [&reported](std::optional<os::WindowHandle> window) {
+                            reported = window;
+                            return false;
+                          });
   }).join();
   if (!reported) return "abandoned without a window";
   const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*reported));

@@ -7,7 +7,7 @@ namespace tandomar::native_host {
 void apply_indicator_event(SessionSlot& slot, IndicatorEvent event) {
   if (event == IndicatorEvent::Stop) {
     end_session(slot);
-  } else if (slot && slot->gate.state == GateState::Active) {
+  } else if (event != IndicatorEvent::LocalInput && slot && slot->gate.state == GateState::Active) {
     change_pause(*slot, event == IndicatorEvent::Pause);
   }
 }

@@ -29,8 +29,8 @@ std::string format_consent_text(const ConsentFacts& facts) {
 }
 
 bool ask_local_consent(os::ConsentDialog& dialog, std::string_view consent_text) {
-  return dialog.show_message_box(consent_text, CONSENT_CAPTION, CONSENT_DIALOG_STYLE) ==
-         CONSENT_ANSWER_YES;
+  return dialog.show_message_box(consent_text, CONSENT_CAPTION, CONSENT_DIALOG_STYLE,
+                                 CONSENT_YES_DELAY) == CONSENT_ANSWER_YES;
 }
 
 }  // namespace tandomar::native_host

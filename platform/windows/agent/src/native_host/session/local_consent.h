@@ -1,6 +1,7 @@
 #ifndef TANDOMAR_NATIVE_HOST_SESSION_LOCAL_CONSENT_H_
 #define TANDOMAR_NATIVE_HOST_SESSION_LOCAL_CONSENT_H_
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,6 +24,9 @@ inline constexpr std::string_view CONSENT_CAPTION =
 inline constexpr std::uint32_t CONSENT_DIALOG_STYLE =
     0x00000004 | 0x00000030 | 0x00000100 | 0x00010000 | 0x00040000;
 static_assert(CONSENT_DIALOG_STYLE == 0x00050134);
+// Yes cannot be chosen for this long after the box appears: a "y", a
+// Return or a click that was meant for another window must not consent.
+inline constexpr std::chrono::milliseconds CONSENT_YES_DELAY{1000};
 // IDYES: the only answer that lets a session start.
 inline constexpr std::int32_t CONSENT_ANSWER_YES = 6;
 

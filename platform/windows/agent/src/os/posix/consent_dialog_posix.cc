@@ -6,7 +6,8 @@ namespace {
 // Linux has no desktop to ask on: no box is shown, which is never a Yes.
 class PosixConsentDialog final : public ConsentDialog {
  public:
-  std::int32_t show_message_box(std::string_view, std::string_view, std::uint32_t) override {
+  std::int32_t show_message_box(std::string_view, std::string_view, std::uint32_t,
+                                std::chrono::milliseconds) override {
     return 0;
   }
 };

@@ -11,7 +11,7 @@ namespace {
 class Win32ConsentDialog final : public ConsentDialog {
  public:
   std::int32_t show_message_box(std::string_view text, std::string_view caption,
-                                std::uint32_t style) override {
+                                std::uint32_t style, std::chrono::milliseconds) override {
     const std::wstring wide_text = wide_from_wtf8(text);
     const std::wstring wide_caption = wide_from_wtf8(caption);
     // No owner window: the host has none, and the box must not depend on

@@ -42,15 +42,15 @@ constexpr ControlLayout STOP_BUTTON{L"BUTTON", L"Stop session", 455, 116, 140, 3
 // The window procedure gets no context of its own, so the indicator thread
 // keeps what it needs here. Only that thread ever touches it.
 struct IndicatorThreadState {
-  IndicatorWindows::ActionSink event_sender;
+  IndicatorWindows::EventSink event_sender;
   HWND pause_button = nullptr;
   HWND status_line = nullptr;
   bool paused = false;
 };
 thread_local IndicatorThreadState thread_state;
 
-void send_event(IndicatorAction action) {
-  if (thread_state.event_sender) thread_state.event_sender(action);
+void send_event(IndicatorEvent event) {
+  if (thread_state.event_sender) thread_state.event_sender(event);
 }
 
 // Failures are ignored: the texts are only what the user sees.
@@ -65,7 +65,7 @@ void show_paused(bool paused) {
 }
 
 void stop_for_local_user(HWND window) {
-  send_event(IndicatorAction::Stop);
+  send_event(IndicatorEvent::Stop);
   DestroyWindow(window);
 }
 
@@ -81,7 +81,7 @@ LRESULT CALLBACK indicator_window_proc(HWND window, UINT message, WPARAM wparam,
         // The texts change at once, before the main thread has seen the event.
         thread_state.paused = !thread_state.paused;
         show_paused(thread_state.paused);
-        send_event(thread_state.paused ? IndicatorAction::Pause : IndicatorAction::Resume);
+        send_event(thread_state.paused ? IndicatorEvent::Pause : IndicatorEvent::Resume);
       }
       return 0;
     case WM_HOTKEY:
@@ -174,10 +174,10 @@ HWND window_of(WindowHandle handle) {
 
 class Win32IndicatorWindows final : public IndicatorWindows {
  public:
-  void run_indicator(std::string_view info_text, ActionSink actions,
+  void run_indicator(InfoText info_text, std::uint64_t expiry_seconds, EventSink events,
                      ReadinessReport report) override {
-    thread_state = IndicatorThreadState{std::move(actions)};
-    const HWND window = open_indicator_window(info_text);
+    thread_state = IndicatorThreadState{std::move(events)};
+    const HWND window = open_indicator_window(info_text(expiry_seconds));
     if (window == nullptr) {
       report(std::nullopt);
     } else if (!report(handle_of(window))) {
@@ -202,8 +202,17 @@ class Win32IndicatorWindows final : public IndicatorWindows {
     PostMessageW(window_of(window), WM_INDICATOR_SET_PAUSED, paused ? 1 : 0, 0);
   }
 
+  void post_set_expiry(WindowHandle window, std::uint64_t expiry_seconds) override {
+    PostMessageW(window_of(window), WM_INDICATOR_SET_EXPIRY, expiry_seconds, 0);
+  }
+
   void post_close(WindowHandle window) override {
     PostMessageW(window_of(window), WM_INDICATOR_CLOSE, 0, 0);
+  }
+
+  bool is_shown(WindowHandle window) override {
+    const HWND handle = window_of(window);
+    return IsWindow(handle) && IsWindowVisible(handle);
   }
 };
 
