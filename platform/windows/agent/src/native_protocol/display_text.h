@@ -16,7 +16,10 @@ inline constexpr std::size_t MAX_DISPLAY_NAME_BYTES = 128;
 // ends.
 bool has_visible_content(std::string_view text);
 
-// True when a character lies below U+0020 or in U+007F..U+009F.
+// True when a character lies below U+0020 or in U+007F..U+009F, or is a
+// line or paragraph separator (U+2028, U+2029) or a bidirectional embedding,
+// override or isolate (U+202A..U+202E, U+2066..U+2069): a name shown to the
+// local user must not break its line or reorder the text around it.
 bool contains_control_character(std::string_view text);
 
 // At most 128 bytes, something visible, and no control character.

@@ -34,7 +34,7 @@ TEST(DisplayName, JudgesVisibilityControlsAndLength) {
       {"only spaces", "    ", false, false, false},
       {"only U+00A0", "\xC2\xA0\xC2\xA0", false, false, false},
       {"only U+3000", "\xE3\x80\x80", false, false, false},
-      {"only U+2028 and U+205F", "\xE2\x80\xA8\xE2\x81\x9F", false, false, false},
+      {"only U+2028 and U+205F", "\xE2\x80\xA8\xE2\x81\x9F", false, true, false},
       {"U+00A0 around a name",
        "\xC2\xA0"
        "Ada\xE3\x80\x80",
@@ -56,6 +56,16 @@ TEST(DisplayName, JudgesVisibilityControlsAndLength) {
        "B",
        true, false, true},
       {"emoji", "Ada \xF0\x9F\x98\x80", true, false, true},
+      // Names that would break the line or reorder what the local user reads.
+      {"U+2028 line separator", "Ada\xE2\x80\xA8Support", true, true, false},
+      {"U+2029 paragraph separator", "Ada\xE2\x80\xA9Support", true, true, false},
+      {"U+202A left-to-right embedding", "\xE2\x80\xAA" "Ada", true, true, false},
+      {"U+202E right-to-left override", "Ada\xE2\x80\xAEtroppuS", true, true, false},
+      {"U+2066 left-to-right isolate", "\xE2\x81\xA6" "Ada", true, true, false},
+      {"U+2069 pop directional isolate", "Ada\xE2\x81\xA9", true, true, false},
+      {"U+2065, beside the isolates, is fine", "Ada\xE2\x81\xA5", true, false, true},
+      {"U+202F narrow no-break space is fine", "Ada\xE2\x80\xAF" "B", true, false, true},
+      {"right-to-left letters are fine", "\xD7\x90\xD7\x93\xD7\x94", true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
