@@ -2,7 +2,7 @@
 #define TANDOMAR_NATIVE_HOST_COMMAND_SERVICES_H_
 
 #include "native_host/channel.h"
-#include "native_host/indicator_event.h"
+#include "native_host/session/session_indicator.h"
 #include "os/desktop_services.h"
 #include "os/process_services.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native_host/session/session_pause.h"
 #include "native_host/trusted_web_origin.h"
 
 namespace tandomar::native_host {
@@ -16,7 +17,7 @@ native_protocol::NativeCommandStatus build_status(const HostState& state) {
 
   const ActiveSession& session = *state.session;
   status.connected = true;
-  status.paused = session.gate.paused;
+  status.paused = input_paused(session);
   status.active_session_id = session.session_id_text;
   status.active_site = std::string(TRUSTED_WEB_ORIGIN);
   status.granted_permissions = session.permissions;

@@ -51,6 +51,8 @@ std::string_view command_error_text(CommandError error) {
       return "The control event is invalid, unsupported, or replayed.";
     case CommandError::InputRejectedAndPaused:
       return "Windows rejected the input event; input was paused and released.";
+    case CommandError::LocalInputHasPriority:
+      return "Local input has priority; remote input was held back.";
     case CommandError::NotificationInvalid:
       return "The incoming session notification is invalid or expired.";
     case CommandError::NotificationLocalAppDataUnavailable:

@@ -69,6 +69,7 @@ enum class CommandError : std::uint8_t {
   ControlRateLimited,
   ControlEventInvalid,
   InputRejectedAndPaused,
+  LocalInputHasPriority,
   NotificationInvalid,
   NotificationLocalAppDataUnavailable,
   NotificationPathInvalid,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "common/time_units.h"
@@ -12,10 +13,9 @@
 #include "native_host/handshake.h"
 #include "native_host/host_config.h"
 #include "native_host/host_state.h"
-#include "native_host/indicator_event.h"
 #include "native_host/native_messaging.h"
 #include "native_host/session/active_session.h"
-#include "native_host/session/indicator_events.h"
+#include "native_host/session/local_events.h"
 #include "native_host/wall_clock.h"
 
 namespace tandomar::native_host {
@@ -54,11 +54,12 @@ Result<HostState, FatalError> start_up(os::ProcessServices& services,
 class MainLoop {
  public:
   MainLoop(os::ProcessServices& services, os::DesktopServices& desktop, HostState state,
-           Receiver<ReaderEvent> reader_events,
+           std::shared_ptr<Doorbell> doorbell, Receiver<ReaderEvent> reader_events,
            std::pair<Sender<IndicatorEvent>, Receiver<IndicatorEvent>> indicator_channel)
       : services_(services),
         desktop_(desktop),
         state_(std::move(state)),
+        doorbell_(std::move(doorbell)),
         reader_events_(std::move(reader_events)),
         indicator_sender_(std::move(indicator_channel.first)),
         indicator_events_(std::move(indicator_channel.second)) {}
@@ -72,15 +73,20 @@ class MainLoop {
   }
 
  private:
+  // What the local user did is applied right before each remote message
+  // is handled, and wakes the wait at once: a Stop pressed while a control
+  // message is on its way wins over it.
   int serve() {
     for (;;) {
-      apply_indicator_events();
-      apply_lease();
-      auto [status, event] = reader_events_.receive_for(RECEIVE_POLL_INTERVAL);
-      if (status == ReceiveStatus::TimedOut) continue;
-      if (status == ReceiveStatus::Disconnected || std::holds_alternative<EndOfInput>(*event)) {
-        return EXIT_ORDERLY;
+      const std::uint64_t seen = doorbell_->rings();
+      apply_local_changes();
+      std::optional<ReaderEvent> event = reader_events_.try_receive();
+      if (!event) {
+        if (reader_events_.finished()) return EXIT_ORDERLY;
+        doorbell_->wait_after(seen, RECEIVE_POLL_INTERVAL);
+        continue;
       }
+      if (std::holds_alternative<EndOfInput>(*event)) return EXIT_ORDERLY;
       if (std::holds_alternative<ReaderFailure>(*event)) {
         return EXIT_FATAL;  // native message framing or schema failed
       }
@@ -88,10 +94,13 @@ class MainLoop {
     }
   }
 
-  void apply_indicator_events() {
+  // The local user's events, the lease, and the indicator's presence.
+  void apply_local_changes() {
     while (std::optional<IndicatorEvent> event = indicator_events_.try_receive()) {
-      apply_indicator_event(state_.session, *event);
+      apply_indicator_event(state_.session, *event, services_.monotonic_clock.now());
     }
+    apply_lease();
+    end_session_without_indicator(state_.session);
   }
 
   // A clock that cannot be read counts as later than any lease.
@@ -144,6 +153,8 @@ class MainLoop {
   os::DesktopServices& desktop_;
   HostState state_;
   HandshakeState handshake_ = AwaitingHello{};
+  // Rung by both channels, so that either ends the wait.
+  std::shared_ptr<Doorbell> doorbell_;
   Receiver<ReaderEvent> reader_events_;
   // Lent to session start, which hands a copy to each indicator thread.
   Sender<IndicatorEvent> indicator_sender_;
@@ -157,7 +168,9 @@ int run_native_host(os::ProcessServices& services, os::DesktopServices& desktop,
   Result<HostState, FatalError> state = start_up(services, arguments);
   if (!state) return EXIT_FATAL;
 
-  auto [reader_sender, reader_receiver] = make_channel<ReaderEvent>();
+  auto doorbell = std::make_shared<Doorbell>();
+  auto [reader_sender, reader_receiver] =
+      make_channel<ReaderEvent>({.capacity = READER_QUEUE_CAPACITY, .doorbell = doorbell});
   os::ByteInput& input = services.standard_input;
   if (!services.threads.spawn_detached(READER_THREAD_NAME,
                                        [&input, events = std::move(reader_sender)]() mutable {
@@ -165,8 +178,8 @@ int run_native_host(os::ProcessServices& services, os::DesktopServices& desktop,
                                        })) {
     terminate_without_reader();
   }
-  MainLoop loop(services, desktop, std::move(state).value(), std::move(reader_receiver),
-                make_channel<IndicatorEvent>());
+  MainLoop loop(services, desktop, std::move(state).value(), doorbell, std::move(reader_receiver),
+                make_channel<IndicatorEvent>({.doorbell = doorbell}));
   return loop.run();
 }
 

@@ -17,6 +17,10 @@
 namespace tandomar::native_host {
 
 inline constexpr std::uint32_t MAX_NATIVE_MESSAGE_BYTES = 32768;
+// The reader waits while this many messages are queued: while the main
+// thread is held up (the consent box is open, say) a fast peer costs
+// bounded memory, and what it sent waits in the pipe instead.
+inline constexpr std::size_t READER_QUEUE_CAPACITY = 64;
 
 struct EndOfInput {};     // input ended exactly at a frame boundary
 struct ReaderFailure {};  // a read error, a bad frame or a bad message

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "native_host/session/apply_input_envelope.h"
+#include "native_host/session/local_events.h"
+#include "native_host/session/session_pause.h"
 #include "support/fake_desktop.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
@@ -215,7 +217,7 @@ TEST_F(ControlCommandTest, EachOutcomeOfApplyingAnEvent) {
       {"Windows refuses the input", [](auto& t) { t.desktop_.input.failing_sends = {t.desktop_.input.records.size()}; },
        pointer(0.5f, 0.5f, 0), rejected, true, true, {SHOWN_PAUSED}},
       {"the lease has passed", [](auto& t) { t.fakes_.wall_clock.set_unix_milliseconds(LEASE_EXPIRY * 1000); },
-       pointer(0.5f, 0.5f, 0), rejected, true, true, {SHOWN_PAUSED}},
+       pointer(0.5f, 0.5f, 0), rejected, false, false, {CLOSED}},
       {"a key without the keyboard permission",
        [](auto& t) { t.slot_->gate.grant->granted_permissions &= ~(1u << 3); }, key("KeyA", true),
        rejected, true, true, {SHOWN_PAUSED}},
@@ -250,20 +252,55 @@ TEST_F(ControlCommandTest, EachOutcomeOfApplyingAnEvent) {
   }
 }
 
-// The expired lease ends the gate but leaves the record: no more input,
-// no lease to end it by, until a stop takes it out.
-TEST_F(ControlCommandTest, AnExpiredLeaseEndsTheGateButKeepsTheRecord) {
+// A lease found passed here ends the whole session, as the main loop's
+// lease check would: no record is left showing a paused session that
+// nothing can resume.
+TEST_F(ControlCommandTest, ALeaseFoundPassedEndsTheWholeSession) {
+  ASSERT_EQ(send(key("KeyA", true)), "");
+  sent();
   fakes_.wall_clock.set_unix_milliseconds(LEASE_EXPIRY * 1000);
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
             "Windows rejected the input event; input was paused and released.");
-  ASSERT_TRUE(slot_);
-  EXPECT_EQ(slot_->gate.state, GateState::Ended);
-  EXPECT_EQ(slot_->gate.end_reason, GateEndReason::Expired);
-  EXPECT_FALSE(slot_->gate.grant);
-  EXPECT_TRUE(slot_->gate.paused);
-  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
-            "Windows rejected the input event; input was paused and released.");
-  EXPECT_TRUE(sent().empty()) << "nothing reached Windows";
+  EXPECT_FALSE(slot_);
+  EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, KEY_UP)})) << "only the release";
+  EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{CLOSED});
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "No locally approved session is active.");
+}
+
+// For a second after the local user's own input, remote pointer, wheel and
+// keys are held back; the first local input lets go of what the remote side
+// held, and nothing held back can leave a key or button down.
+TEST_F(ControlCommandTest, LocalInputHoldsRemoteInputBackForASecond) {
+  const char* const held_back = "Local input has priority; remote input was held back.";
+  const auto local_input = [this] {
+    apply_indicator_event(slot_, IndicatorEvent::LocalInput, fakes_.monotonic_clock.time);
+  };
+  ASSERT_EQ(send(key("KeyA", true, 1)), "") << "Shift+A";
+  ASSERT_EQ(send(pointer(0.5f, 0.5f, 1)), "");
+  EXPECT_EQ(sent().size(), 4u);
+  local_input();
+  EXPECT_EQ(sent().size(), 3u) << "Shift, A and the left button went up";
+
+  fakes_.monotonic_clock.time += std::chrono::milliseconds(400);
+  local_input();
+  EXPECT_TRUE(sent().empty()) << "let go once, at the first local input";
+  fakes_.monotonic_clock.time += std::chrono::milliseconds(999);
+  for (const ControlMessage& message :
+       {pointer(0.25f, 0.25f, 1), key("KeyA", true), key("KeyA", false),
+        ControlMessage(ScrollControl{1, 0, 0, 3})}) {
+    EXPECT_EQ(send(message), held_back);
+  }
+  EXPECT_TRUE(sent().empty());
+  EXPECT_FALSE(input_paused(*slot_)) << "holding back is not a pause";
+  EXPECT_TRUE(desktop_.indicators.posted().empty()) << "the indicator does not change";
+  EXPECT_EQ(send(PauseInputControl{1, 0, true}), "") << "pause still works";
+  EXPECT_EQ(send(PauseInputControl{1, 0, false}), "");
+
+  fakes_.monotonic_clock.time += std::chrono::milliseconds(1);
+  EXPECT_EQ(send(pointer(0.25f, 0.25f, 1)), "");
+  EXPECT_EQ(sent(), (Records{mouse_record(16392, 16399, 0, MOVE_ABSOLUTE),
+                             mouse_record(0, 0, 0, LEFT_DOWN)}))
+      << "the press held back goes out afresh";
 }
 
 // Every event is applied at most once: the grant remembers the last 128
@@ -273,7 +310,7 @@ TEST_F(ControlCommandTest, TheReplayWindowRefusesRepeatsAndEventsTooOld) {
     const input::InputEnvelope envelope{
         slot_->session_id, sequence, input::CONTROL_PERMISSION_EPOCH,
         input::PointerMove{"primary", input::PointerMode::Absolute, 0.5f, 0.5f}};
-    return apply_input_envelope(*slot_, envelope, NOW_S).ok();
+    return apply_input_envelope(*slot_, envelope, {NOW_S, {}}).ok();
   };
   EXPECT_FALSE(apply(0));
   EXPECT_TRUE(apply(200));

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "native_host/command_dispatch.h"
-#include "native_host/session/indicator_events.h"
+#include "native_host/session/local_events.h"
 #include "support/fake_desktop.h"
 #include "support/fake_process_services.h"
 #include "support/held_input.h"
@@ -194,7 +194,7 @@ class Scene {
         {2, &Scene::release_all},   {2, &Scene::pause_input},  {1, &Scene::pause},
         {1, &Scene::session_pause}, {2, &Scene::local_pause},  {1, &Scene::start_or_refresh},
         {1, &Scene::stop},          {1, &Scene::session_stop}, {1, &Scene::stop_control},
-        {1, &Scene::local_stop},    {1, &Scene::lease_passes},
+        {1, &Scene::local_stop},    {1, &Scene::lease_passes}, {1, &Scene::local_input},
     };
     static constexpr Step WITHOUT_SESSION[] = {
         {3, &Scene::start_or_refresh}, {1, &Scene::key},  {1, &Scene::pointer},
@@ -243,6 +243,11 @@ class Scene {
   // The Stop button, closing the window and the emergency shortcut alike:
   // all reach the host as the same event.
   void local_stop() { local_user(os::IndicatorEvent::Stop); }
+  // The local user's own keyboard or mouse, now and then a second apart.
+  void local_input() {
+    if (coin()) fakes_.monotonic_clock.time += LOCAL_INPUT_PRIORITY;
+    local_user(os::IndicatorEvent::LocalInput);
+  }
 
   // The next one or two sends, from up to three sends ahead, inject nothing.
   void refuse_some_sends() {
@@ -323,7 +328,7 @@ class Scene {
       desktop_.indicators.wait_until_closed(window);
     }
     pending_local_.push_back(*event);
-    log_ += "  local user clicks " + event_name(*event) + "\n";
+    log_ += "  local user: " + event_name(*event) + "\n";
   }
 
   // The main loop's turn: every queued local event, in order.
@@ -331,10 +336,13 @@ class Scene {
     while (!pending_local_.empty() && violation_.empty()) {
       const IndicatorEvent event = pending_local_.front();
       pending_local_.pop_front();
+      const std::chrono::nanoseconds now = fakes_.monotonic_clock.time;
       const bool was_active = state_.session && state_.session->gate.state == GateState::Active;
-      apply_indicator_event(state_.session, event);
-      const bool pausing = event == IndicatorEvent::Pause && was_active;
-      finish_step("main loop applies local " + event_name(event), pausing);
+      const bool quiet = state_.session && !state_.session->local_input.holds_remote_input(now);
+      apply_indicator_event(state_.session, event, now);
+      const bool lets_go = (event == IndicatorEvent::Pause && was_active) ||
+                           (event == IndicatorEvent::LocalInput && quiet);
+      finish_step("main loop applies local " + event_name(event), lets_go);
     }
   }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "browser_peer/host_process.h"
 #include "native_host/trusted_web_origin.h"
 #include "support/fake_process_services.h"
@@ -191,6 +197,107 @@ TEST_F(NativeHostTest, EveryEndOfTheConnectionEndsTheSession) {
         std::vector(posted.begin() + static_cast<std::ptrdiff_t>(posted_before), posted.end()),
         (std::vector<testing::FakeIndicatorWindows::PostedMessage>{
             {windows.back(), os::WM_INDICATOR_CLOSE, false}}));
+  }
+}
+
+// Standard output that another thread may wait on, frame by frame.
+class WatchedOutput final : public os::ByteOutput {
+ public:
+  Result<void, os::OsError> write_all(std::string_view bytes) override {
+    {
+      std::lock_guard lock(mutex_);
+      written_.append(bytes);
+    }
+    grew_.notify_all();
+    return {};
+  }
+  Result<void, os::OsError> flush() override { return {}; }
+
+  // Waits (a safety limit only) until `count` frames are written.
+  bool wait_for_frames(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return grew_.wait_for(lock, std::chrono::seconds(30),
+                          [&] { return testing::split_native_frames(written_).size() >= count; });
+  }
+  std::vector<std::string> frames() {
+    std::lock_guard lock(mutex_);
+    return testing::split_native_frames(written_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable grew_;
+  std::string written_;
+};
+
+// What the local user does, or any program does to the indicator, while the
+// host waits for the next message takes effect before that message: the
+// main loop wakes for it and applies it first.
+TEST_F(NativeHostTest, LocalChangesWinOverTheControlMessageAfterThem) {
+  using testing::FakeIndicatorWindows;
+  const std::string start =
+      hello() + challenge_ack() +
+      command(std::string(32, 'a'),
+              testing::session_start_json(testing::valid_session_start_request()));
+  const std::string pointer =
+      command(std::string(32, 'b'), R"({"type":"control","sessionId":")" +
+                                        std::string(testing::SESSION_ID) +
+                                        R"(","control":{"type":"pointer","v":1,"seq":1,)"
+                                        R"("x":0.5,"y":0.5,"buttons":1}})");
+  const struct {
+    const char* label;
+    std::function<void(FakeIndicatorWindows&, os::WindowHandle)> change;
+    const char* answer;
+  } cases[] = {
+      {"the local user stops",
+       [](auto& windows, auto window) { windows.play(window, IndicatorEvent::Stop); },
+       "No locally approved session is active."},
+      {"another program closes the indicator",
+       [](auto& windows, auto window) { windows.close_silently(window); },
+       "No locally approved session is active."},
+      {"another program hides the indicator",
+       [](auto& windows, auto window) { windows.hide(window); },
+       "No locally approved session is active."},
+      {"the local user pauses",
+       [](auto& windows, auto window) { windows.play(window, IndicatorEvent::Pause); },
+       "Windows rejected the input event; input was paused and released."},
+      {"the local user moves their mouse",
+       [](auto& windows, auto window) { windows.play(window, IndicatorEvent::LocalInput); },
+       "Local input has priority; remote input was held back."},
+  };
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    desktop_.consent.answers = {testing::ANSWER_YES};
+    WatchedOutput output;
+    const std::size_t sent_before = desktop_.input.records.size();
+    const std::size_t windows_before = desktop_.indicators.opened().size();
+    fakes_.threads.join_all();
+    fakes_.standard_input = testing::ScriptedInput(start + pointer);
+    fakes_.standard_input.pause_at = start.size();
+    // On the reader thread, once the session has started and the main loop
+    // waits for more, and before the control message is read: the change
+    // is made first.
+    fakes_.standard_input.at_pause = [&] {
+      ASSERT_TRUE(output.wait_for_frames(3));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // into the wait
+      ASSERT_TRUE(desktop_.indicators.wait_for_windows(windows_before + 1));
+      const os::WindowHandle window = desktop_.indicators.opened().back();
+      c.change(desktop_.indicators, window);
+      desktop_.indicators.wait_until_handled(window);
+    };
+    fakes_.random.next = 0xA0;
+    os::ProcessServices fakes = fakes_.services();
+    os::ProcessServices services{
+        fakes.wall_clock, fakes.monotonic_clock, fakes.random, fakes.environment,
+        fakes.files,      fakes.standard_input,  output,       fakes.threads};
+    os::DesktopServices desktop = desktop_.services();
+    EXPECT_EQ(run_native_host(services, desktop, {std::string(testing::CALLER_ORIGIN)}),
+              EXIT_ORDERLY);
+    const std::vector<std::string> frames = output.frames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_NE(frames[3].find(c.answer), std::string::npos) << frames[3];
+    EXPECT_EQ(desktop_.input.records.size(), sent_before) << "nothing was injected";
   }
 }
 

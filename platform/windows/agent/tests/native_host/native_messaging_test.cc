@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "browser_peer/host_process.h"
 #include "support/fake_process_services.h"
 
@@ -123,6 +128,55 @@ TEST(ReaderThreadTest, StopsAfterAFailure) {
   run_reader(input, std::move(sender));
   EXPECT_EQ(kind_of(*receiver.try_receive()), Kind::Failure);
   EXPECT_FALSE(receiver.try_receive());
+}
+
+// Hands out one frame per read, as many as asked for, and counts them.
+class CountingFrames final : public os::ByteInput {
+ public:
+  CountingFrames(std::string frame, int count) : frame_(std::move(frame)), left_(count) {}
+  Result<std::size_t, os::OsError> read(std::span<char> buffer) override {
+    if (left_ == 0) return std::size_t{0};
+    EXPECT_GE(buffer.size(), frame_.size());
+    std::copy(frame_.begin(), frame_.end(), buffer.begin());
+    --left_;
+    ++handed_out;
+    return frame_.size();
+  }
+  std::atomic<int> handed_out = 0;
+
+ private:
+  const std::string frame_;
+  int left_;
+};
+
+// While nobody takes what the reader queued (the consent box is open, say),
+// it stops reading at the bound and the rest waits in the pipe; then all of
+// it arrives, in order.
+TEST(ReaderThreadTest, StopsReadingAtTheBoundWhileNobodyReceives) {
+  constexpr int FRAMES = 1000;
+  CountingFrames input(encode_frame(STATUS_COMMAND), FRAMES);
+  auto [sender, receiver] =
+      make_channel<ReaderEvent>({.capacity = READER_QUEUE_CAPACITY, .doorbell = nullptr});
+  std::thread reader(
+      [&input, events = std::move(sender)]() mutable { run_reader(input, std::move(events)); });
+  const int bound = static_cast<int>(READER_QUEUE_CAPACITY) + 1;  // and one in its hand
+  while (input.handed_out < bound) std::this_thread::yield();
+  // Unbounded, the reader would be through all of them long before this.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(input.handed_out, bound);
+
+  int messages = 0;
+  for (;;) {
+    auto [status, event] = receiver.receive_for(std::chrono::seconds(30));
+    ASSERT_EQ(status, ReceiveStatus::Received);
+    if (kind_of(*event) != Kind::Message) {
+      EXPECT_EQ(kind_of(*event), Kind::End);
+      break;
+    }
+    ++messages;
+  }
+  EXPECT_EQ(messages, FRAMES);
+  reader.join();
 }
 
 native_protocol::NativeResponse failure_response(std::string error) {

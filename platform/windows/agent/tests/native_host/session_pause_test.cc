@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
-#include "native_host/session/indicator_events.h"
+#include "native_host/session/local_events.h"
 #include "support/fake_desktop.h"
 #include "support/host_fixtures.h"
 
@@ -18,7 +19,8 @@ using PostedMessages = std::vector<FakeIndicatorWindows::PostedMessage>;
 
 constexpr std::uint8_t USAGE_A = 0x04;
 
-enum class Before { NoSession, Running, Paused, GateEnded };
+// Paused: by the remote side. Held: by the local user. Both: by each.
+enum class Before { NoSession, Running, Paused, Held, Both, GateEnded };
 
 const FakeIndicatorWindows::PostedMessage SHOWN_PAUSED{SESSION_INDICATOR,
                                                        os::WM_INDICATOR_SET_PAUSED, true};
@@ -26,9 +28,10 @@ const FakeIndicatorWindows::PostedMessage SHOWN_RUNNING{SESSION_INDICATOR,
                                                         os::WM_INDICATOR_SET_PAUSED, false};
 const FakeIndicatorWindows::PostedMessage CLOSED{SESSION_INDICATOR, os::WM_INDICATOR_CLOSE, false};
 
-// Every way the paused flag is asked to change, from the browser side and
-// from the local user, against every state a session can be in. Whatever
-// changes the flag also tells the indicator; pausing lets go of held input.
+// Every way a pause is asked to change, from the browser side and from the
+// local user, against every state a session can be in. Whatever changes a
+// pause also tells the indicator whether remote input is paused; pausing
+// lets go of held input; only the local user lifts their own hold.
 TEST(SessionPauseTest, PauseResumeAndStopFromEitherSide) {
   using Act = std::function<std::string(SessionSlot&)>;
   const auto command = [](std::optional<std::string_view> id, bool paused) -> Act {
@@ -39,7 +42,7 @@ TEST(SessionPauseTest, PauseResumeAndStopFromEitherSide) {
   };
   const auto local = [](IndicatorEvent event) -> Act {
     return [=](SessionSlot& slot) {
-      apply_indicator_event(slot, event);
+      apply_indicator_event(slot, event, std::chrono::seconds(100));
       return std::string();
     };
   };
@@ -68,11 +71,25 @@ TEST(SessionPauseTest, PauseResumeAndStopFromEitherSide) {
       {"local stop", Before::Running, local(IndicatorEvent::Stop), "", std::nullopt, true, {CLOSED}},
       {"pause again", Before::Paused, command(id, true), "", true, true, {SHOWN_PAUSED}},
       {"resume", Before::Paused, command(id, false), "", false, false, {SHOWN_RUNNING}},
-      {"local resume", Before::Paused, local(IndicatorEvent::Resume), "", false, false, {SHOWN_RUNNING}},
+      {"local resume leaves the remote side's pause", Before::Paused, local(IndicatorEvent::Resume), "", true,
+       false, {SHOWN_PAUSED}},
       {"resume, gate ended", Before::GateEnded, command(std::nullopt, false),
        "The local pause state could not be changed.", true, false, {}},
       {"local resume, gate ended", Before::GateEnded, local(IndicatorEvent::Resume), "", true, false, {}},
       {"local stop, gate ended", Before::GateEnded, local(IndicatorEvent::Stop), "", std::nullopt, true, {CLOSED}},
+      {"resume while held", Before::Held, command(std::nullopt, false),
+       "The local pause state could not be changed.", true, false, {}},
+      {"session-resume while held", Before::Held, command(id, false),
+       "The local pause state could not be changed.", true, false, {}},
+      {"pause while held", Before::Held, command(id, true), "", true, true, {SHOWN_PAUSED}},
+      {"local resume lifts the hold", Before::Held, local(IndicatorEvent::Resume), "", false, false, {SHOWN_RUNNING}},
+      {"local stop while held", Before::Held, local(IndicatorEvent::Stop), "", std::nullopt, true, {CLOSED}},
+      {"local resume while both pause", Before::Both, local(IndicatorEvent::Resume), "", true, false,
+       {SHOWN_PAUSED}},
+      {"remote resume leaves the hold", Before::Both, command(id, false),
+       "The local pause state could not be changed.", true, false, {}},
+      {"local input is no pause", Before::Running, local(IndicatorEvent::LocalInput), "", false, true, {}},
+      {"local input, no session", Before::NoSession, local(IndicatorEvent::LocalInput), "", std::nullopt, false, {}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -82,13 +99,14 @@ TEST(SessionPauseTest, PauseResumeAndStopFromEitherSide) {
     if (c.before != Before::NoSession) {
       slot.emplace(testing::make_active_session(desktop, 1000));
       ASSERT_TRUE(slot->input_adapter.apply_input_event(input::Key{USAGE_A, 0, true}));
-      slot->gate.paused = c.before == Before::Paused;
+      slot->gate.paused = c.before == Before::Paused || c.before == Before::Both;
+      slot->local_hold = c.before == Before::Held || c.before == Before::Both;
       if (c.before == Before::GateEnded) end_gate(slot->gate, GateEndReason::Expired);
     }
     const std::size_t sent_before = desktop.input.records.size();
 
     EXPECT_EQ(c.act(slot), c.error);
-    EXPECT_EQ(slot ? std::optional(slot->gate.paused) : std::nullopt, c.paused_after);
+    EXPECT_EQ(slot ? std::optional(input_paused(*slot)) : std::nullopt, c.paused_after);
     EXPECT_EQ(desktop.input.records.size() > sent_before, c.releases);
     EXPECT_EQ(desktop.indicators.posted(), c.posted);
   }

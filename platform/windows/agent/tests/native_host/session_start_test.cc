@@ -5,8 +5,9 @@
 #include <functional>
 
 #include "native_host/session/local_consent.h"
+#include "native_host/session/local_events.h"
+#include "native_host/session/session_indicator.h"
 #include "native_host/session/session_pause.h"
-#include "native_host/visible_indicator.h"
 #include "support/fake_desktop.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
@@ -238,23 +239,39 @@ TEST(SessionStartTest, ARefreshMovesTheLeaseOnlyForTheSameGrant) {
   EXPECT_EQ(t.start(changed([](auto&) {})), "The active session gate is unavailable.");
 }
 
-// The indicator is the local user's truth: a refresh that lifts a pause
-// says so; one that changes nothing says nothing.
-TEST(SessionStartTest, ARefreshWhilePausedResumesAndTellsTheIndicator) {
+// A refresh moves the lease and lifts the remote side's pause, never the
+// local user's hold, and the indicator shows both: the new expiry and
+// whether remote input is paused.
+TEST(SessionStartTest, ARefreshLiftsOnlyTheRemotePauseAndShowsTheNewExpiry) {
   StartScene t;
   t.start_running();
   VerifiedSessionRequest request = testing::verified_session_request();
   request.ticket_digest[0] ^= 1;
-  ASSERT_TRUE(set_session_paused(t.slot, std::nullopt, true));
-  ASSERT_EQ(t.start(request), "");
-  EXPECT_FALSE(t.slot->gate.paused);
-  EXPECT_EQ(t.desktop.indicators.posted(),
-            (PostedMessages{{t.window(), os::WM_INDICATOR_SET_PAUSED, true},
-                            {t.window(), os::WM_INDICATOR_SET_PAUSED, false}}));
+  request.lease_expires_at_s += 60;
+  const os::WindowHandle window = t.window();
+  const PostedMessages paused{{window, os::WM_INDICATOR_SET_PAUSED, true}};
+  const PostedMessages running{{window, os::WM_INDICATOR_SET_PAUSED, false}};
+  const PostedMessages expiry{
+      {window, os::WM_INDICATOR_SET_EXPIRY, false, request.lease_expires_at_s}};
+  const auto posted_since = [&](std::size_t first) {
+    const PostedMessages all = t.desktop.indicators.posted();
+    return PostedMessages(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  };
 
-  request.ticket_digest[1] ^= 1;
+  ASSERT_TRUE(set_session_paused(t.slot, std::nullopt, true));
+  std::size_t first = t.desktop.indicators.posted().size();
   ASSERT_EQ(t.start(request), "");
-  EXPECT_EQ(t.desktop.indicators.posted().size(), 2u);
+  EXPECT_FALSE(input_paused(*t.slot));
+  EXPECT_EQ(t.slot->gate.grant->lease_expiry, request.lease_expires_at_s);
+  EXPECT_EQ(posted_since(first), PostedMessages({running[0], expiry[0]}));
+
+  apply_indicator_event(t.slot, IndicatorEvent::Pause, {});
+  request.ticket_digest[1] ^= 1;
+  first = t.desktop.indicators.posted().size();
+  ASSERT_EQ(t.start(request), "");
+  EXPECT_TRUE(t.slot->local_hold);
+  EXPECT_TRUE(input_paused(*t.slot)) << "the local user's hold outlives the old gate";
+  EXPECT_EQ(posted_since(first), PostedMessages({paused[0], expiry[0]}));
 }
 
 }  // namespace

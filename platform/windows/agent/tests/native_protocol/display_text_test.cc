@@ -59,12 +59,21 @@ TEST(DisplayName, JudgesVisibilityControlsAndLength) {
       // Names that would break the line or reorder what the local user reads.
       {"U+2028 line separator", "Ada\xE2\x80\xA8Support", true, true, false},
       {"U+2029 paragraph separator", "Ada\xE2\x80\xA9Support", true, true, false},
-      {"U+202A left-to-right embedding", "\xE2\x80\xAA" "Ada", true, true, false},
+      {"U+202A left-to-right embedding",
+       "\xE2\x80\xAA"
+       "Ada",
+       true, true, false},
       {"U+202E right-to-left override", "Ada\xE2\x80\xAEtroppuS", true, true, false},
-      {"U+2066 left-to-right isolate", "\xE2\x81\xA6" "Ada", true, true, false},
+      {"U+2066 left-to-right isolate",
+       "\xE2\x81\xA6"
+       "Ada",
+       true, true, false},
       {"U+2069 pop directional isolate", "Ada\xE2\x81\xA9", true, true, false},
       {"U+2065, beside the isolates, is fine", "Ada\xE2\x81\xA5", true, false, true},
-      {"U+202F narrow no-break space is fine", "Ada\xE2\x80\xAF" "B", true, false, true},
+      {"U+202F narrow no-break space is fine",
+       "Ada\xE2\x80\xAF"
+       "B",
+       true, false, true},
       {"right-to-left letters are fine", "\xD7\x90\xD7\x93\xD7\x94", true, false, true},
   };
   for (const auto& c : cases) {

@@ -57,6 +57,14 @@ bool FakeIndicatorWindows::wait_until_closed(os::WindowHandle window) {
   });
 }
 
+bool FakeIndicatorWindows::wait_until_handled(os::WindowHandle window) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, WAIT_LIMIT, [&] {
+    const Window& state = windows_[window];
+    return state.record.closed || (state.inputs.empty() && !state.handling);
+  });
+}
+
 std::vector<os::WindowHandle> FakeIndicatorWindows::opened() {
   std::lock_guard lock(mutex_);
   std::vector<os::WindowHandle> handles;
@@ -108,6 +116,11 @@ void FakeIndicatorWindows::run_loop(std::unique_lock<std::mutex>& lock, os::Wind
     Window& state = windows_[window];
     const Input input = state.inputs.front();
     state.inputs.pop_front();
+    state.handling = true;
+    const auto done = [&] {
+      windows_[window].handling = false;
+      changed_.notify_all();
+    };
     if (const auto* event = std::get_if<os::IndicatorEvent>(&input)) {
       // The button and the status line change at once, as the real one's do.
       if (*event == os::IndicatorEvent::Pause || *event == os::IndicatorEvent::Resume) {
@@ -117,9 +130,11 @@ void FakeIndicatorWindows::run_loop(std::unique_lock<std::mutex>& lock, os::Wind
       lock.unlock();
       events(*event);
       lock.lock();
+      done();
       if (*event == os::IndicatorEvent::Stop) return;
       continue;
     }
+    done();
     const PostedMessage& message = std::get<PostedMessage>(input);
     if (message.message == os::WM_INDICATOR_CLOSE) return;
     if (message.message == os::WM_INDICATOR_SET_EXPIRY) {

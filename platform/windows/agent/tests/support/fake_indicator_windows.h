@@ -65,6 +65,9 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
   // opened, or until `window` is closed; false when that did not happen.
   bool wait_for_windows(std::size_t count);
   bool wait_until_closed(os::WindowHandle window);
+  // Waits until `window` has handled everything delivered to it so far,
+  // telling its events included.
+  bool wait_until_handled(os::WindowHandle window);
 
   // Every window opened so far, oldest first.
   std::vector<os::WindowHandle> opened();
@@ -83,6 +86,7 @@ class FakeIndicatorWindows final : public os::IndicatorWindows {
   struct Window {
     WindowRecord record;
     std::deque<Input> inputs;
+    bool handling = false;  // an input is taken and not yet done with
   };
 
   void deliver(os::WindowHandle window, Input input);

@@ -66,7 +66,10 @@ Result<void, os::OsError> FakeFileSystem::write_file_in_place(const std::string&
 }
 
 Result<std::size_t, os::OsError> ScriptedInput::read(std::span<char> buffer) {
-  const std::size_t count = std::min({buffer.size(), chunk_, bytes_.size() - position_});
+  if (position_ == pause_at && at_pause) std::exchange(at_pause, nullptr)();
+  const std::size_t until =
+      position_ < pause_at ? std::min(pause_at, bytes_.size()) : bytes_.size();
+  const std::size_t count = std::min({buffer.size(), chunk_, until - position_});
   if (count == 0 && fails_at_end) return fail(os::OsError{5});
   std::copy_n(bytes_.data() + position_, count, buffer.data());
   position_ += count;

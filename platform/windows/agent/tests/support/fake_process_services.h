@@ -2,6 +2,7 @@
 #define TANDOMAR_TESTS_SUPPORT_FAKE_PROCESS_SERVICES_H_
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -75,6 +76,11 @@ class ScriptedInput final : public os::ByteInput {
   explicit ScriptedInput(std::string bytes = {}, std::size_t chunk = 7)
       : bytes_(std::move(bytes)), chunk_(chunk) {}
   bool fails_at_end = false;
+  // Runs once on the reading thread before byte `pause_at` is handed out:
+  // what happens on the desktop while the next frame is still on its way.
+  std::size_t pause_at = std::string::npos;
+  std::function<void()> at_pause;
+
   Result<std::size_t, os::OsError> read(std::span<char> buffer) override;
 
  private:

@@ -55,7 +55,9 @@ native_host::ActiveSession make_active_session(
       .display_id = "primary",
       .permissions = std::move(permissions),
       .control_state = {},
-      .indicator = native_host::SessionIndicator(desktop.indicators, SESSION_INDICATOR)};
+      .indicator = native_host::SessionIndicator(desktop.indicators, SESSION_INDICATOR),
+      .local_hold = false,
+      .local_input = {}};
 }
 
 }  // namespace tandomar::testing

@@ -33,9 +33,8 @@
 #include <thread>
 
 #include "native_host/channel.h"
-#include "native_host/indicator_event.h"
 #include "native_host/message_catalogue.h"
-#include "native_host/visible_indicator.h"
+#include "native_host/session/session_indicator.h"
 #include "os/indicator_window.h"
 #include "os/process_services.h"
 #include "os/win32/wide_text_win.h"

@@ -19,7 +19,7 @@ void end_session(SessionSlot& slot) {
 }
 
 void check_lease(SessionSlot& slot, std::uint64_t now_seconds) {
-  if (slot && slot->gate.grant && now_seconds >= slot->gate.grant->lease_expiry) {
+  if (slot && slot->gate.grant && lease_has_passed(*slot->gate.grant, now_seconds)) {
     end_session(slot);
   }
 }

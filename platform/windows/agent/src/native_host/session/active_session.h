@@ -11,6 +11,7 @@
 #include "input/control_rate_window.h"
 #include "input/control_translation.h"
 #include "input/input_adapter.h"
+#include "native_host/session/local_input_priority.h"
 #include "native_host/session/session_gate.h"
 #include "native_host/session/session_indicator.h"
 #include "native_protocol/permission_name.h"
@@ -37,6 +38,10 @@ struct ActiveSession {
   std::vector<native_protocol::PermissionName> permissions;
   input::ControlState control_state;
   SessionIndicator indicator;
+  // The local user's own pause, set and lifted only from the indicator. It
+  // belongs to the session, not to the gate, so a refresh keeps it.
+  bool local_hold = false;
+  LocalInputPriority local_input;
 };
 
 // Empty is the only sign that no session exists.
@@ -51,8 +56,8 @@ Result<void, input::AdapterError> release_held_input(ActiveSession& session);
 // indicator and empties the slot. Nothing happens on an empty slot.
 void end_session(SessionSlot& slot);
 
-// Ends the session when its grant's lease expiry is at or before
-// `now_seconds`. A session whose gate holds no grant is left alone.
+// Ends the session when its grant's lease has passed at `now_seconds`. A
+// session whose gate holds no grant is left alone.
 void check_lease(SessionSlot& slot, std::uint64_t now_seconds);
 
 }  // namespace tandomar::native_host

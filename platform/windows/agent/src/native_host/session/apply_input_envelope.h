@@ -1,6 +1,7 @@
 #ifndef TANDOMAR_NATIVE_HOST_SESSION_APPLY_INPUT_ENVELOPE_H_
 #define TANDOMAR_NATIVE_HOST_SESSION_APPLY_INPUT_ENVELOPE_H_
 
+#include <chrono>
 #include <cstdint>
 
 #include "common/result.h"
@@ -11,24 +12,37 @@ namespace tandomar::native_host {
 
 // What applying one input event asks of its caller next.
 enum class ApplyOutcome : std::uint8_t {
-  Applied,              // the event reached the input adapter
-  AppliedNeedsRelease,  // input was paused: let go of everything held
-  NoOp,                 // input was resumed
-  StopSession,          // the remote side stopped: end the session
+  Applied,      // the event reached the input adapter
+  NoOp,         // the pause changed (and what was held was let go)
+  StopSession,  // the remote side stopped: end the session
 };
 
-// Any reason an event was not applied; the caller pauses and releases.
-struct ApplyFailed {
-  bool operator==(const ApplyFailed&) const = default;
+// Why an event was not applied; the wire answer is the caller's to choose.
+enum class ApplyRefusal : std::uint8_t {
+  GateInactive,           // the gate holds no grant
+  LeasePassed,            // the grant's lease has passed: the session is over
+  EnvelopeInvalid,        // binding, epoch or permissions do not fit the grant
+  Replayed,               // the event sequence was seen before
+  Paused,                 // remote input is paused, by either side
+  LocallyHeld,            // a resume while the local user holds the pause
+  LocalInputHasPriority,  // the local user is using their own keyboard or mouse
+  WindowsRefused,         // the input adapter could not send the event
+};
+
+// The moments an event is judged at: the wall clock's whole seconds for
+// the lease, the monotonic clock for the local user's priority.
+struct ApplyTime {
+  std::uint64_t wall_seconds = 0;
+  std::chrono::nanoseconds monotonic{0};
 };
 
 // Checks one event against the session (an active grant whose lease has not
-// passed at `now_seconds`, its permissions and epoch, and events not seen
-// before) and applies it: pointer, wheel and keys go to the input adapter
-// unless input is paused; pause-input and stop change the session.
-Result<ApplyOutcome, ApplyFailed> apply_input_envelope(ActiveSession& session,
-                                                       const input::InputEnvelope& envelope,
-                                                       std::uint64_t now_seconds);
+// passed, its permissions and epoch, events not seen before, and the local
+// user's pause and priority) and applies it: pointer, wheel and keys go to
+// the input adapter; pause-input and stop change the session.
+Result<ApplyOutcome, ApplyRefusal> apply_input_envelope(ActiveSession& session,
+                                                        const input::InputEnvelope& envelope,
+                                                        ApplyTime now);
 
 }  // namespace tandomar::native_host
 

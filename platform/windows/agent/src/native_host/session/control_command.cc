@@ -35,26 +35,43 @@ Result<void, CommandError> input_rejected(ActiveSession& session) {
   return fail(CommandError::InputRejectedAndPaused);
 }
 
-// Applies the events in order. Events applied before a failing one stay
+// What a refused event means for the session, and the answer.
+Result<void, CommandError> refused(SessionSlot& slot, ApplyRefusal refusal) {
+  ActiveSession& session = *slot;
+  switch (refusal) {
+    case ApplyRefusal::LocallyHeld:
+      return fail(CommandError::PauseStateUnchangeable);
+    case ApplyRefusal::LocalInputHasPriority:
+      // Nothing was sent, and everything was let go when the local user
+      // began: no button is down whatever the remote side last said, so its
+      // next press is sent afresh.
+      session.control_state.last_pointer_buttons = 0;
+      return fail(CommandError::LocalInputHasPriority);
+    case ApplyRefusal::LeasePassed:
+      // A session whose lease has passed is over, wherever that is noticed.
+      end_session(slot);
+      return fail(CommandError::InputRejectedAndPaused);
+    case ApplyRefusal::GateInactive:
+    case ApplyRefusal::EnvelopeInvalid:
+    case ApplyRefusal::Replayed:
+    case ApplyRefusal::Paused:
+    case ApplyRefusal::WindowsRefused:
+      break;
+  }
+  return input_rejected(session);
+}
+
+// Applies the events in order. Events applied before a refused one stay
 // applied; the ones after it are dropped.
 Result<void, CommandError> apply_envelopes(SessionSlot& slot,
                                            const std::vector<input::InputEnvelope>& envelopes,
-                                           std::uint64_t now_seconds) {
-  ActiveSession& session = *slot;
+                                           ApplyTime now) {
   for (const input::InputEnvelope& envelope : envelopes) {
-    const Result<ApplyOutcome, ApplyFailed> outcome =
-        apply_input_envelope(session, envelope, now_seconds);
-    if (!outcome) return input_rejected(session);
-    switch (*outcome) {
-      case ApplyOutcome::Applied:
-      case ApplyOutcome::NoOp:
-        break;
-      case ApplyOutcome::AppliedNeedsRelease:
-        (void)release_held_input(session);
-        break;
-      case ApplyOutcome::StopSession:
-        end_session(slot);
-        return {};
+    const Result<ApplyOutcome, ApplyRefusal> outcome = apply_input_envelope(*slot, envelope, now);
+    if (!outcome) return refused(slot, outcome.error());
+    if (*outcome == ApplyOutcome::StopSession) {
+      end_session(slot);
+      return {};
     }
   }
   return {};
@@ -69,8 +86,9 @@ Result<void, CommandError> handle_control_command(SessionSlot& slot,
     return addressed;
   }
   ActiveSession& session = *slot;
+  const std::chrono::nanoseconds monotonic_now = services.monotonic_clock.now();
   // Counted even when a later check refuses the message.
-  if (!session.control_rate_window.admit(services.monotonic_clock.now())) {
+  if (!session.control_rate_window.admit(monotonic_now)) {
     return fail(CommandError::ControlRateLimited);
   }
   const auto envelopes = input::translate_control_message(session.control_state, command.control,
@@ -90,7 +108,7 @@ Result<void, CommandError> handle_control_command(SessionSlot& slot,
     (void)release_held_input(session);
     return fail(command_error_for(now_ms.error()));
   }
-  return apply_envelopes(slot, *envelopes, whole_seconds(*now_ms));
+  return apply_envelopes(slot, *envelopes, {whole_seconds(*now_ms), monotonic_now});
 }
 
 }  // namespace tandomar::native_host

@@ -26,7 +26,7 @@ Result<SessionGrant, GateRejection> accept_grant(SessionGate& gate,
                                                  std::uint32_t granted_permissions,
                                                  std::uint64_t now_seconds) {
   if (gate.state != GateState::Pending || !gate.pending) return fail(GateRejection::WrongState);
-  if (now_seconds >= gate.pending->lease_expiry) {
+  if (lease_has_passed(gate.pending->lease_expiry, now_seconds)) {
     gate.pending.reset();
     gate.state = GateState::Ended;
     gate.end_reason = GateEndReason::Expired;

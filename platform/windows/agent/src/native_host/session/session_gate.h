@@ -45,6 +45,9 @@ struct SessionGate {
   std::optional<input::ReplayWindow> replay_window;
   std::optional<SessionGrant> grant;   // present exactly while Active
   std::optional<GateRequest> pending;  // present exactly while Pending
+  // Paused by the remote side, by an input failure or by the gate's end;
+  // the remote side may lift it. The local user's own pause is kept apart,
+  // on the session.
   bool paused = false;
   GateState state = GateState::Idle;
   GateEndReason end_reason = GateEndReason::None;
@@ -52,6 +55,14 @@ struct SessionGate {
 
 // Callers turn every rejection of one call into one fixed sentence.
 enum class GateRejection : std::uint8_t { WrongState, InvalidRequest, NotPermitted, Expired };
+
+// The one lease rule: a lease has passed from its expiry second on.
+inline bool lease_has_passed(std::uint64_t lease_expiry, std::uint64_t now_seconds) {
+  return now_seconds >= lease_expiry;
+}
+inline bool lease_has_passed(const SessionGrant& grant, std::uint64_t now_seconds) {
+  return lease_has_passed(grant.lease_expiry, now_seconds);
+}
 
 Result<void, GateRejection> request_grant(SessionGate& gate, GateRequest request);
 Result<SessionGrant, GateRejection> accept_grant(SessionGate& gate,

@@ -2,11 +2,26 @@
 
 namespace tandomar::native_host {
 
+bool input_paused(const ActiveSession& session) {
+  return session.gate.paused || session.local_hold;
+}
+
+void show_pause(ActiveSession& session) { session.indicator.show_paused(input_paused(session)); }
+
+void set_local_hold(ActiveSession& session, bool held) {
+  session.local_hold = held;
+  if (held) (void)release_held_input(session);
+  show_pause(session);
+}
+
 // The flag is written, and the indicator told, even when nothing changes.
-void change_pause(ActiveSession& session, bool paused) {
+Result<void, CommandError> set_remote_pause(ActiveSession& session, bool paused) {
+  if (session.gate.state != GateState::Active) return fail(CommandError::PauseStateUnchangeable);
+  if (!paused && session.local_hold) return fail(CommandError::PauseStateUnchangeable);
   session.gate.paused = paused;
   if (paused) (void)release_held_input(session);
-  session.indicator.show_paused(paused);
+  show_pause(session);
+  return {};
 }
 
 Result<void, CommandError> set_session_paused(SessionSlot& slot,
@@ -16,15 +31,13 @@ Result<void, CommandError> set_session_paused(SessionSlot& slot,
   if (session_id && *session_id != slot->session_id_text) {
     return fail(CommandError::PauseSessionMismatch);
   }
-  if (slot->gate.state != GateState::Active) return fail(CommandError::PauseStateUnchangeable);
-  change_pause(*slot, paused);
-  return {};
+  return set_remote_pause(*slot, paused);
 }
 
 void pause_after_input_failure(ActiveSession& session) {
   (void)release_held_input(session);
   if (session.gate.state == GateState::Active) session.gate.paused = true;
-  session.indicator.show_paused(true);
+  show_pause(session);
 }
 
 }  // namespace tandomar::native_host

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "native_host/session/session_pause.h"
+
 namespace tandomar::native_host {
 namespace {
 
@@ -37,11 +39,12 @@ Result<void, CommandError> refresh_session(ActiveSession& session,
   if (!accept_grant(gate, request.granted_permission_bits, now_seconds)) {
     return fail(CommandError::RefreshGrantRejected);
   }
-  // The old gate goes whole: its grant, its replay window and its pause.
-  const bool was_paused = session.gate.paused;
+  // The old gate goes whole: its grant, its replay window and the remote
+  // side's pause. The local user's hold is the session's and stays.
   session.gate = std::move(gate);
   session.ticket_digest = request.ticket_digest;
-  if (was_paused) session.indicator.show_paused(false);
+  show_pause(session);
+  session.indicator.show_expiry(request.lease_expires_at_s);
   return {};
 }
 

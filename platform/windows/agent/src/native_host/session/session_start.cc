@@ -8,7 +8,6 @@
 #include "input/display_enumeration.h"
 #include "native_host/session/local_consent.h"
 #include "native_host/session/session_refresh.h"
-#include "native_host/visible_indicator.h"
 #include "native_host/wall_clock.h"
 
 namespace tandomar::native_host {
@@ -75,7 +74,9 @@ Result<void, CommandError> start_first_session(SessionSlot& slot,
                              .display_id = request.display_id,
                              .permissions = request.permissions,
                              .control_state = {},
-                             .indicator = SessionIndicator(services.desktop.indicators, *window)});
+                             .indicator = SessionIndicator(services.desktop.indicators, *window),
+                             .local_hold = false,
+                             .local_input = {}});
   return {};
 }
 

@@ -5,7 +5,6 @@
 
 #include "common/result.h"
 #include "native_host/channel.h"
-#include "native_host/indicator_event.h"
 #include "native_host/message_catalogue.h"
 #include "native_host/session/active_session.h"
 #include "os/clock.h"

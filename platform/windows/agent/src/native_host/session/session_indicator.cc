@@ -1,4 +1,4 @@
-#include "native_host/visible_indicator.h"
+#include "native_host/session/session_indicator.h"
 
 #include <utility>
 
