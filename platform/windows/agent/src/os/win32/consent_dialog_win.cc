@@ -3,6 +3,7 @@
 #include <string>
 
 #include "os/consent_dialog.h"
+#include "os/win32/consent_yes_hold_win.h"
 #include "os/win32/wide_text_win.h"
 
 namespace tandomar::os {
@@ -11,9 +12,11 @@ namespace {
 class Win32ConsentDialog final : public ConsentDialog {
  public:
   std::int32_t show_message_box(std::string_view text, std::string_view caption,
-                                std::uint32_t style, std::chrono::milliseconds) override {
+                                std::uint32_t style, std::chrono::milliseconds yes_delay) override {
     const std::wstring wide_text = wide_from_wtf8(text);
     const std::wstring wide_caption = wide_from_wtf8(caption);
+    const ConsentYesHold yes_hold(yes_delay);
+    if (!yes_hold.ready()) return 0;
     // No owner window: the host has none, and the box must not depend on
     // any other program's window.
     return MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), style);
