@@ -75,7 +75,7 @@ class WineHostInBrowserTest : public BrowserTest {
     const std::optional<std::string> dialog =
         user_.wait_for_window(desktop_user::CONSENT_TITLE, WINDOW_LIMIT);
     if (!dialog) return {{"driverError", "no consent dialog"}};
-    if (!user_.focus(*dialog) || !user_.press("y")) return {{"driverError", "could not answer"}};
+    if (!user_.answer_consent(*dialog, "y")) return {{"driverError", "could not answer"}};
     return chromium_->scenario_result(*call, reply_limit_);
   }
 

@@ -87,7 +87,7 @@ class WineSessionTest : public ::testing::Test {
     if (!connection_->send_command(ticket_issuer::session_start_json(request))) return "(not sent)";
     const std::optional<std::string> dialog = user_.wait_for_window(CONSENT_TITLE, WINDOW_LIMIT);
     if (!dialog) return "(no consent dialog)";
-    if (!user_.focus(*dialog) || !user_.press(keys)) return "(could not answer)";
+    if (!user_.answer_consent(*dialog, keys)) return "(could not answer)";
     const std::optional<Json> reply = connection_->receive_reply();
     return reply ? reply_error(*reply) : "(no reply)";
   }

@@ -149,7 +149,7 @@ class SessionStory {
         "4. The local user reads who asks for what and until when, and presses Y for Yes. Only "
         "then "
         "does the session start.");
-    if (!user_.focus(*dialog) || !user_.press("y")) return fail("could not answer the dialog");
+    if (!user_.answer_consent(*dialog, "y")) return fail("could not answer the dialog");
     if (!succeeded(connection_->receive_reply())) return fail("the session did not start");
     const std::optional<std::string> indicator =
         user_.wait_for_window(desktop_user::INDICATOR_TITLE, WINE_LIMIT);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "browser_peer/host_process.h"
+#include "native_host/session/local_consent.h"
 
 namespace tandomar::desktop_user {
 namespace {
@@ -13,6 +14,9 @@ using namespace std::chrono_literals;
 
 constexpr auto COMMAND_LIMIT = 60s;
 constexpr auto POLL_INTERVAL = 100ms;
+// Wine releases Yes from the box's own message loop, which may run late on
+// a busy machine. X shows nothing that tells when it did.
+constexpr auto YES_RELEASE_MARGIN = 1000ms;
 
 // Calls `probe` until it gives a value or `limit` has passed.
 template <typename Probe>
@@ -105,6 +109,13 @@ bool DesktopUser::press(std::string_view keys) {
 bool DesktopUser::click(int x, int y) {
   return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})
       .has_value();
+}
+
+bool DesktopUser::answer_consent(const std::string& dialog, std::string_view keys) {
+  // The box was on the screen before the caller found it: from now on the
+  // delay is certainly over after this long.
+  std::this_thread::sleep_for(native_host::CONSENT_YES_DELAY + YES_RELEASE_MARGIN);
+  return focus(dialog) && press(keys);
 }
 
 bool DesktopUser::screenshot(const std::string& window, const std::string& png_path) {

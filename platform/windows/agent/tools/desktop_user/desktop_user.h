@@ -48,6 +48,10 @@ class DesktopUser {
   bool press(std::string_view keys);
   // Moves the pointer to a point of the screen and clicks the left button.
   bool click(int x, int y);
+  // Answers the local consent box `dialog`, found on the screen, with
+  // `keys`: waits until its Yes can be chosen (CONSENT_YES_DELAY after the
+  // box appeared), then focuses the box and presses the keys.
+  bool answer_consent(const std::string& dialog, std::string_view keys);
 
   // Writes a PNG of the window as it is on the screen now.
   bool screenshot(const std::string& window, const std::string& png_path);
