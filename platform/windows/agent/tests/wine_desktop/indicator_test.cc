@@ -1,7 +1,7 @@
 // The session indicator under Wine, with xdotool as the local user: the
 // window's texts and layout, its buttons, its caption's close, the
-// emergency shortcut, the two private messages, and a start while another
-// program holds the shortcut.
+// emergency shortcut, the private messages, every other way the window can
+// go, and a start while another program holds the shortcut.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,9 @@ struct ShownTexts {
 };
 const ShownTexts RUNNING{"Pause input", "Remote input enabled"};
 const ShownTexts PAUSED{"Resume input", "Remote input PAUSED"};
+// Remote input paused with no hold of the local user's: for another reason,
+// or after the local user lifted theirs and before the main thread agrees.
+const ShownTexts HOLD_LIFTED{"Pause input", "Remote input PAUSED"};
 
 // The indicator probe: one process, any number of indicators one after the
 // other. Event lines come before the answer to any later command.
@@ -77,6 +80,17 @@ class IndicatorProbe {
   }
 
   std::vector<std::string> take_events() { return std::exchange(events_, {}); }
+
+  // Waits for the next event, then for the latest window to go; returns
+  // every event seen since the last call. An event that ends the window
+  // goes out just before it is destroyed; once the window is gone it has
+  // sent everything it ever will.
+  std::vector<std::string> events_until_window_gone() {
+    std::vector<std::string> events = wait_for_event();
+    EXPECT_EQ(window_once_gone(), "window no");
+    for (const std::string& later : take_events()) events.push_back(later);
+    return events;
+  }
 
   // Button and status texts, read until they show `wanted`: a posted
   // message may still wait while the window answers reads.
@@ -204,18 +218,34 @@ TEST_F(IndicatorDesktopTest, ShowsItsTitleTextsAndLayoutExactly) {
             face);
 }
 
-TEST_F(IndicatorDesktopTest, PauseButtonTogglesAtOnceAndTellsTheMainThread) {
+TEST_F(IndicatorDesktopTest, PauseButtonShowsOnlyTheLocalUsersOwnHold) {
   ASSERT_EQ(probe.ask("start"), "ready");
   const std::pair<int, int> pause_button =
       probe.screen_point(PAUSE_BUTTON_CENTRE.first, PAUSE_BUTTON_CENTRE.second);
 
+  // Setting the hold pauses remote input at once: both texts say so.
   click(pause_button);
   EXPECT_EQ(probe.wait_for_event(), std::vector<std::string>{"Pause"});
   EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
 
+  // Lifting it leaves the status line for the main thread to confirm.
   click(pause_button);
   EXPECT_EQ(probe.wait_for_event(), std::vector<std::string>{"Resume"});
+  EXPECT_EQ(probe.texts_once_shown(HOLD_LIFTED), HOLD_LIFTED);
+  probe.tell("set-paused 0");
   EXPECT_EQ(probe.texts_once_shown(RUNNING), RUNNING);
+
+  // A pause for any other reason changes the status line only, so the
+  // local user's next click still sets their hold.
+  probe.tell("set-paused 1");
+  EXPECT_EQ(probe.texts_once_shown(HOLD_LIFTED), HOLD_LIFTED);
+  click(pause_button);
+  EXPECT_EQ(probe.wait_for_event(), std::vector<std::string>{"Pause"});
+  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+  probe.tell("set-paused 0");
+  const ShownTexts held_while_enabled{"Resume input", "Remote input enabled"};
+  EXPECT_EQ(probe.texts_once_shown(held_while_enabled), held_while_enabled);
+
   EXPECT_EQ(probe.ask("window-exists"), "window yes");
   EXPECT_TRUE(probe.take_events().empty());
 }
@@ -241,12 +271,7 @@ TEST_F(IndicatorDesktopTest, EveryLocalStopSendsOneStopAndClosesTheWindow) {
     SCOPED_TRACE(c.label);
     ASSERT_EQ(probe.ask("start"), "ready");
     c.act(probe);
-    std::vector<std::string> events = probe.wait_for_event();
-    // The event goes out just before the window is destroyed; once the
-    // window is gone it has sent everything it ever will.
-    EXPECT_EQ(probe.window_once_gone(), "window no");
-    for (const std::string& later : probe.take_events()) events.push_back(later);
-    EXPECT_EQ(events, std::vector<std::string>{"Stop"});
+    EXPECT_EQ(probe.events_until_window_gone(), std::vector<std::string>{"Stop"});
     EXPECT_TRUE(indicator_x_windows_once(0).empty());
   }
 }
@@ -254,11 +279,21 @@ TEST_F(IndicatorDesktopTest, EveryLocalStopSendsOneStopAndClosesTheWindow) {
 TEST_F(IndicatorDesktopTest, PrivateMessagesChangeTheTextsAndCloseWithoutAnyEvent) {
   ASSERT_EQ(probe.ask("start"), "ready");
   probe.tell("set-paused 1");
-  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+  EXPECT_EQ(probe.texts_once_shown(HOLD_LIFTED), HOLD_LIFTED);
   probe.tell("set-paused 1");
-  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+  EXPECT_EQ(probe.texts_once_shown(HOLD_LIFTED), HOLD_LIFTED);
   probe.tell("set-paused 0");
   EXPECT_EQ(probe.texts_once_shown(RUNNING), RUNNING);
+
+  // A renewed lease rewrites the info text with its new expiry.
+  probe.tell("set-expiry 1767312000");
+  const std::string info =
+      poll([&] { return probe.read_texts().at("info"); },
+           [](const std::string& text) { return text.find("1767312000") != std::string::npos; });
+  EXPECT_EQ(info,
+            "ACTIVE \xE2\x80\x94 requester: Alex from Support\\r\\n"
+            "Grants: VIEW_SCREEN, SEND_POINTER, SEND_KEYBOARD\\r\\n"
+            "Expires: 1767312000 UTC\\r\\nEmergency Stop: Ctrl+Alt+Shift+F12");
 
   probe.tell("close");
   EXPECT_EQ(probe.window_once_gone(), "window no");
@@ -268,6 +303,18 @@ TEST_F(IndicatorDesktopTest, PrivateMessagesChangeTheTextsAndCloseWithoutAnyEven
   // The window class stays registered; the next indicator reuses it.
   ASSERT_EQ(probe.ask("start"), "ready");
   EXPECT_EQ(probe.read_texts().at("title"), TITLE);
+}
+
+// The session lasts only as long as the local user can see it.
+TEST_F(IndicatorDesktopTest, EndingTheLoopOrHidingTheWindowSendsStopAndLeavesNoWindow) {
+  for (const char* command : {"quit-thread", "hide"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(probe.ask("start"), "ready");
+    ASSERT_NE(shown_indicator(), "");
+    probe.tell(command);
+    EXPECT_EQ(probe.events_until_window_gone(), std::vector<std::string>{"Stop"});
+    EXPECT_TRUE(indicator_x_windows_once(0).empty());
+  }
 }
 
 TEST_F(IndicatorDesktopTest, IndicatorWhoseReportNobodyTakesClosesItselfSilently) {

@@ -2,7 +2,11 @@
 // one command per line on standard input and answers in lines:
 //   start             starts an indicator; "ready" or the failure sentence
 //   set-paused 0|1    posts WM_INDICATOR_SET_PAUSED to the latest indicator
+//   set-expiry N      posts WM_INDICATOR_SET_EXPIRY with N to it
 //   close             posts WM_INDICATOR_CLOSE to it
+//   quit-thread       posts WM_QUIT to the indicator's thread, as any program
+//                     could
+//   hide              ShowWindow(SW_HIDE) on the window from this thread
 //   texts             "title: ", "info: ", "status: ", "button: " and the text
 //                     (CR and LF in the info text written as \r and \n)
 //   layout            "window style=... exstyle=... size=WxH", then one
@@ -184,8 +188,14 @@ int main(int argc, char** argv) {
       print_line(started ? "ready" : std::string(native_host::command_error_text(started.error())));
     } else if (line->starts_with("set-paused ") && indicator) {
       windows.post_set_paused(*indicator, line->substr(11) != "0");
+    } else if (line->starts_with("set-expiry ") && indicator) {
+      windows.post_set_expiry(*indicator, std::stoull(line->substr(11)));
     } else if (*line == "close" && indicator) {
       windows.post_close(*indicator);
+    } else if (*line == "quit-thread") {
+      PostThreadMessageW(GetWindowThreadProcessId(hwnd(), nullptr), WM_QUIT, 0, 0);
+    } else if (*line == "hide") {
+      ShowWindow(hwnd(), SW_HIDE);
     } else if (*line == "texts") {
       print_texts(hwnd());
     } else if (*line == "layout") {
