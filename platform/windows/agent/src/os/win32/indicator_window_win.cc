@@ -1,9 +1,13 @@
 #include "os/win32/windows_headers.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
+#include "os/emergency_shortcut.h"
 #include "os/indicator_window.h"
+#include "os/input_injection.h"
+#include "os/local_input_throttle.h"
 #include "os/win32/wide_text_win.h"
 
 namespace tandomar::os {
@@ -39,8 +43,10 @@ constexpr ControlLayout STATUS_LINE{L"STATIC", L"Remote input enabled", 20, 120,
 constexpr ControlLayout PAUSE_BUTTON{L"BUTTON", L"Pause input", 300, 116, 140, 36, ID_PAUSE_BUTTON};
 constexpr ControlLayout STOP_BUTTON{L"BUTTON", L"Stop session", 455, 116, 140, 36, ID_STOP_BUTTON};
 
-// The window procedure gets no context of its own, so the indicator thread
-// keeps what it needs here. Only that thread ever touches it.
+// The window procedure and the hook procedures get no context of their
+// own, so the indicator thread keeps what they need here. Only that thread
+// ever touches it: Windows calls low-level hooks on the thread that set
+// them.
 struct IndicatorThreadState {
   IndicatorWindows::EventSink event_sender;
   IndicatorWindows::InfoText info_text;
@@ -48,6 +54,10 @@ struct IndicatorThreadState {
   HWND info = nullptr;
   HWND pause_button = nullptr;
   HWND status_line = nullptr;
+  HHOOK keyboard_hook = nullptr;
+  HHOOK mouse_hook = nullptr;
+  EmergencyShortcut shortcut;
+  LocalInputThrottle local_input;
   // The local user's own hold, set and lifted only by their clicks.
   bool local_hold = false;
   // Set once the window is on its way out, so that the hide and destroy
@@ -141,6 +151,99 @@ LRESULT CALLBACK indicator_window_proc(HWND window, UINT message, WPARAM wparam,
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// The hooks below run for every key and pointer event of the desktop, and
+// Windows drops a low-level hook that is slow: they only note, post and
+// decide; the window procedure does the rest.
+
+void note_local_input() {
+  if (!thread_state.closing && thread_state.local_input.should_report(GetTickCount())) {
+    send_event(IndicatorEvent::LocalInput);
+  }
+}
+
+// True when the key event is to be dropped.
+bool on_key_event(WPARAM message, const KBDLLHOOKSTRUCT& key) {
+  const bool injected = (key.flags & LLKHF_INJECTED) != 0;
+  const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  // The hot key is the reservation; this is what works while the remote
+  // side holds a modifier down. Both may fire: the window ends only once.
+  // Wine does not show that fault (its X11 driver takes the modifier state
+  // from X again with each key), so the Linux tests replay recorded hook
+  // events to the recogniser instead.
+  if (thread_state.shortcut.on_key(static_cast<std::uint16_t>(key.vkCode), down, injected)) {
+    PostMessageW(thread_state.window, WM_HOTKEY, EMERGENCY_HOTKEY_ID, 0);
+  }
+  // Only presses are dropped: a release dropped here would leave the key
+  // down in the system's key state, and a release alone presses nothing.
+  if (key.dwExtraInfo == INJECTED_INPUT_MARK) {
+    return down && GetForegroundWindow() == thread_state.window;
+  }
+  if (!injected && down) note_local_input();
+  return false;
+}
+
+bool is_button_press(WPARAM message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Presses, turns and moves; letting go of a button is no sign of a user
+// taking over.
+bool counts_as_local_input(WPARAM message) {
+  return message == WM_MOUSEMOVE || message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL ||
+         is_button_press(message);
+}
+
+// True when the mouse event is to be dropped.
+bool on_mouse_event(WPARAM message, const MSLLHOOKSTRUCT& mouse) {
+  // As with keys, a release goes on: the button under it was never pressed,
+  // and whichever window holds the capture gets it.
+  if (mouse.dwExtraInfo == INJECTED_INPUT_MARK) {
+    return is_button_press(message) &&
+           GetAncestor(WindowFromPoint(mouse.pt), GA_ROOT) == thread_state.window;
+  }
+  if ((mouse.flags & LLMHF_INJECTED) == 0 && counts_as_local_input(message)) note_local_input();
+  return false;
+}
+
+// The host's own input never presses the indicator's buttons; everything
+// else goes on, so that on-screen keyboards and other tools keep working.
+LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION &&
+      on_key_event(wparam, *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam))) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION &&
+      on_mouse_event(wparam, *reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam))) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+bool install_hooks(HINSTANCE instance) {
+  thread_state.keyboard_hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, instance, 0);
+  thread_state.mouse_hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, instance, 0);
+  return thread_state.keyboard_hook != nullptr && thread_state.mouse_hook != nullptr;
+}
+
+void remove_hooks() {
+  for (HHOOK* hook : {&thread_state.keyboard_hook, &thread_state.mouse_hook}) {
+    if (*hook != nullptr) UnhookWindowsHookEx(*hook);
+    *hook = nullptr;
+  }
+}
+
 // The class is registered by the first indicator of the process and reused
 // by every later one, whose own registration fails as a duplicate.
 bool register_indicator_class(HINSTANCE instance, HCURSOR cursor) {
@@ -178,8 +281,9 @@ bool create_controls(HWND window, HINSTANCE instance, const std::wstring& info_t
   return true;
 }
 
-// The window with its controls and the emergency shortcut, or nullptr. No
-// indicator runs without the shortcut.
+// The window with its controls, the emergency shortcut and the input hooks,
+// or nullptr. No indicator runs without the shortcut and the hooks that
+// keep it working.
 HWND open_indicator_window(std::string_view info_text) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (instance == nullptr) return nullptr;
@@ -193,7 +297,8 @@ HWND open_indicator_window(std::string_view info_text) {
   if (window == nullptr) return nullptr;
   thread_state.window = window;
   if (!create_controls(window, instance, wide_info_text) ||
-      !RegisterHotKey(window, EMERGENCY_HOTKEY_ID, EMERGENCY_MODIFIERS, VK_F12)) {
+      !RegisterHotKey(window, EMERGENCY_HOTKEY_ID, EMERGENCY_MODIFIERS, VK_F12) ||
+      !install_hooks(instance)) {
     end_indicator(window, false);
     return nullptr;
   }
@@ -235,6 +340,7 @@ class Win32IndicatorWindows final : public IndicatorWindows {
       // the session ends with it.
       if (IsWindow(window) != FALSE) end_indicator(window, true);
     }
+    remove_hooks();
     // The thread ends here; so does its hold on the event sender.
     thread_state = IndicatorThreadState{};
   }
