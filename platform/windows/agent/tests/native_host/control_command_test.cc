@@ -136,6 +136,18 @@ TEST_F(ControlCommandTest, InputWhilePausedIsRefusedAndReleasesAgain) {
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{SHOWN_PAUSED});
 }
 
+// Input refused under the local user's hold adds no pause of its own: the
+// local Resume alone lets input flow again.
+TEST_F(ControlCommandTest, InputRefusedUnderTheLocalHoldLeavesOnlyTheHold) {
+  apply_indicator_event(slot_, IndicatorEvent::Pause, fakes_.monotonic_clock.time);
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
+            "Windows rejected the input event; input was paused and released.");
+  EXPECT_FALSE(slot_->gate.paused);
+  apply_indicator_event(slot_, IndicatorEvent::Resume, fakes_.monotonic_clock.time);
+  EXPECT_FALSE(input_paused(*slot_));
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "");
+}
+
 // Letting go is always allowed, and the next press goes out afresh.
 TEST_F(ControlCommandTest, ReleaseAllWorksPausedOrEndedAndForgetsTheButtons) {
   for (const bool gate_ended : {false, true}) {

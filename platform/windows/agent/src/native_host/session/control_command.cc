@@ -51,10 +51,15 @@ Result<void, CommandError> refused(SessionSlot& slot, ApplyRefusal refusal) {
       // A session whose lease has passed is over, wherever that is noticed.
       end_session(slot);
       return fail(CommandError::InputRejectedAndPaused);
+    case ApplyRefusal::Paused:
+      // Already paused: let go again, but add no pause of the remote side's
+      // to the local user's hold, or their Resume would not resume.
+      (void)release_held_input(session);
+      show_pause(session);
+      return fail(CommandError::InputRejectedAndPaused);
     case ApplyRefusal::GateInactive:
     case ApplyRefusal::EnvelopeInvalid:
     case ApplyRefusal::Replayed:
-    case ApplyRefusal::Paused:
     case ApplyRefusal::WindowsRefused:
       break;
   }
