@@ -8,6 +8,7 @@
 #include "os/indicator_window.h"
 #include "os/input_injection.h"
 #include "os/local_input_throttle.h"
+#include "os/pointer_moves.h"
 #include "os/win32/wide_text_win.h"
 
 namespace tandomar::os {
@@ -58,6 +59,7 @@ struct IndicatorThreadState {
   HHOOK mouse_hook = nullptr;
   EmergencyShortcut shortcut;
   LocalInputThrottle local_input;
+  PointerMoves pointer;
   // The local user's own hold, set and lifted only by their clicks.
   bool local_hold = false;
   // Set once the window is on its way out, so that the hide and destroy
@@ -203,13 +205,18 @@ bool counts_as_local_input(WPARAM message) {
 
 // True when the mouse event is to be dropped.
 bool on_mouse_event(WPARAM message, const MSLLHOOKSTRUCT& mouse) {
+  // Every event, the host's own too, tells where the pointer is.
+  const bool moved = thread_state.pointer.moved_to(mouse.pt.x, mouse.pt.y);
   // As with keys, a release goes on: the button under it was never pressed,
   // and whichever window holds the capture gets it.
   if (mouse.dwExtraInfo == INJECTED_INPUT_MARK) {
     return is_button_press(message) &&
            GetAncestor(WindowFromPoint(mouse.pt), GA_ROOT) == thread_state.window;
   }
-  if ((mouse.flags & LLMHF_INJECTED) == 0 && counts_as_local_input(message)) note_local_input();
+  if ((mouse.flags & LLMHF_INJECTED) == 0 && counts_as_local_input(message) &&
+      (message != WM_MOUSEMOVE || moved)) {
+    note_local_input();
+  }
   return false;
 }
 
@@ -232,6 +239,9 @@ LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 bool install_hooks(HINSTANCE instance) {
+  // Where the pointer is now, so that the move Windows reports as this
+  // window appears under a still pointer counts for nothing.
+  if (POINT now{}; GetCursorPos(&now)) thread_state.pointer.moved_to(now.x, now.y);
   thread_state.keyboard_hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, instance, 0);
   thread_state.mouse_hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, instance, 0);
   return thread_state.keyboard_hook != nullptr && thread_state.mouse_hook != nullptr;
