@@ -16,6 +16,8 @@
 #include "demo_peer/demo_output.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
+#include "native_host/message_catalogue.h"
+#include "native_host/session/local_input_priority.h"
 #include "native_host/trusted_web_origin.h"
 #include "ticket_issuer/ticket_builder.h"
 
@@ -33,6 +35,8 @@ using Json = nlohmann::ordered_json;
 constexpr auto WINE_LIMIT = 120s;
 constexpr auto REPLY_LIMIT = 120s;
 constexpr auto CHANGE_LIMIT = 30s;
+const std::string LOCAL_INPUT_HAS_PRIORITY(
+    native_host::command_error_text(native_host::CommandError::LocalInputHasPriority));
 // The primary display of the virtual screen.
 constexpr double SCREEN_WIDTH = 1920;
 constexpr double SCREEN_HEIGHT = 1080;
@@ -170,7 +174,7 @@ class SessionStory {
     const double y = (notepad->y + notepad->height / 2.0) / (SCREEN_HEIGHT - 1);
     compact_ = true;
     for (const int buttons : {0, 1, 0}) {
-      if (!succeeded(connection_->control(
+      if (!succeeded(remote_input(
               session_id, {{"type", "pointer"}, {"x", x}, {"y", y}, {"buttons", buttons}}))) {
         return fail("the pointer was refused");
       }
@@ -183,7 +187,7 @@ class SessionStory {
       const std::string code =
           letter == ' ' ? "Space" : std::string("Key") + static_cast<char>(letter - 'a' + 'A');
       for (const bool down : {true, false}) {
-        if (!succeeded(connection_->control(
+        if (!succeeded(remote_input(
                 session_id,
                 {{"type", "key-transition"}, {"code", code}, {"down", down}, {"modifiers", 0}}))) {
           return fail("a key was refused");
@@ -272,6 +276,20 @@ class SessionStory {
         return {};
       }
       std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  // One control message of the remote side's input. While the local user
+  // uses their own mouse or keyboard the host holds remote input back, and
+  // a browser side sends it again once they are quiet. (Under Wine the
+  // pointer's jumps can also read as the local user's now and then.)
+  std::optional<Json> remote_input(const std::string& session_id, const Json& message) {
+    for (int attempt = 0;; ++attempt) {
+      std::optional<Json> reply = connection_->control(session_id, message);
+      if (!reply || browser_peer::reply_error(*reply) != LOCAL_INPUT_HAS_PRIORITY || attempt == 2) {
+        return reply;
+      }
+      std::this_thread::sleep_for(native_host::LOCAL_INPUT_PRIORITY + 100ms);
     }
   }
 
