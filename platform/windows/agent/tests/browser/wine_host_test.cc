@@ -93,6 +93,10 @@ TEST_F(WineHostInBrowserTest, TheExtensionRunsAWholeSession) {
   ASSERT_TRUE(started["reply"].value("ok", false)) << started.dump();
   EXPECT_EQ(started["reply"]["status"]["sessionMode"], "control");
   EXPECT_TRUE(user_.wait_for_window(desktop_user::INDICATOR_TITLE, WINDOW_LIMIT));
+  // The probe keeps the host's moves off the desktop, so the pointer stays
+  // where it was; the indicator drops the host's presses over itself. A
+  // move by another program (not the local user's) takes it away.
+  ASSERT_EQ(probe_.command("user-move 60000 60000"), "ok");
 
   // Whole numbers leave JavaScript without a fraction: 1, not 1.0.
   Json replies =

@@ -436,8 +436,13 @@ TEST_F(IndicatorDesktopTest, InjectedClickDoesNotPressAButtonButTheLocalUsersCli
   click(pause_button);
   std::vector<std::string> events = probe.wait_for_event();
   EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
+  // The clicked button has the focus, in the window in front: the host's
+  // Space would press it and lift the hold.
+  EXPECT_EQ(probe.ask("inject-space 100"), "injected 2");
+  std::this_thread::sleep_for(2 * LOCAL_INPUT_REPORT_INTERVAL);
   for (const std::string& later : probe.take_events()) events.push_back(later);
   EXPECT_EQ(events, std::vector<std::string>{"Pause"});
+  EXPECT_EQ(probe.texts_once_shown(PAUSED), PAUSED);
 }
 
 TEST_F(IndicatorDesktopTest, IndicatorWhoseReportNobodyTakesClosesItselfSilently) {

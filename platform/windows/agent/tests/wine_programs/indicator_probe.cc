@@ -14,6 +14,7 @@
 //                     0 any other program's); answers "injected N" with the
 //                     number of records SendInput took (3 for all)
 //   inject-key MARK   presses and releases Shift the same way; "injected N"
+//   inject-space MARK the same with Space, which presses a focused button
 //   texts             "title: ", "info: ", "status: ", "button: " and the text
 //                     (CR and LF in the info text written as \r and \n)
 //   layout            "window style=... exstyle=... size=WxH", then one
@@ -166,11 +167,11 @@ std::string inject_click(int x, int y, std::uintptr_t mark) {
   return "injected " + std::to_string(sent);
 }
 
-std::string inject_key(std::uintptr_t mark) {
+std::string inject_key(std::uintptr_t mark, std::uint16_t virtual_key) {
   os::InputInjection& injection = os::system_input_injection();
   os::KeyboardRecord record;
   record.extra_info = mark;
-  record.virtual_key = VK_SHIFT;
+  record.virtual_key = virtual_key;
   std::uint32_t sent = injection.send_keyboard(record);
   record.flags = KEYEVENTF_KEYUP;
   sent += injection.send_keyboard(record);
@@ -244,7 +245,9 @@ int main(int argc, char** argv) {
       words >> x >> y >> mark;
       print_line(inject_click(x, y, mark));
     } else if (line->starts_with("inject-key ")) {
-      print_line(inject_key(std::stoull(line->substr(11))));
+      print_line(inject_key(std::stoull(line->substr(11)), VK_SHIFT));
+    } else if (line->starts_with("inject-space ")) {
+      print_line(inject_key(std::stoull(line->substr(13)), VK_SPACE));
     } else if (*line == "texts") {
       print_texts(hwnd());
     } else if (*line == "layout") {

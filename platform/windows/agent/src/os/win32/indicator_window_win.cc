@@ -175,10 +175,14 @@ bool on_key_event(WPARAM message, const KBDLLHOOKSTRUCT& key) {
   if (thread_state.shortcut.on_key(static_cast<std::uint16_t>(key.vkCode), down, injected)) {
     PostMessageW(thread_state.window, WM_HOTKEY, EMERGENCY_HOTKEY_ID, 0);
   }
-  // Only presses are dropped: a release dropped here would leave the key
-  // down in the system's key state, and a release alone presses nothing.
+  // Space presses the button that has the focus (the one last clicked) and
+  // Return may too; the host's other keys go on, so that remote typing is
+  // not lost while the indicator happens to be in front. Only presses are
+  // dropped: a release dropped here would leave the key down in the
+  // system's key state, and a release alone presses nothing.
   if (key.dwExtraInfo == INJECTED_INPUT_MARK) {
-    return down && GetForegroundWindow() == thread_state.window;
+    const bool presses_a_button = key.vkCode == VK_SPACE || key.vkCode == VK_RETURN;
+    return down && presses_a_button && GetForegroundWindow() == thread_state.window;
   }
   if (!injected && down) note_local_input();
   return false;
