@@ -51,10 +51,16 @@ Result<void, CommandError> refused(SessionSlot& slot, ApplyRefusal refusal) {
       // A session whose lease has passed is over, wherever that is noticed.
       end_session(slot);
       return fail(CommandError::InputRejectedAndPaused);
+    case ApplyRefusal::Paused:
+      // Paused already, by one side or both. Whose pause it is stays as it
+      // was: input sent during the local user's hold must not leave a pause
+      // of the remote side behind, which their Resume could not lift.
+      (void)release_held_input(session);
+      show_pause(session);
+      return fail(CommandError::InputRejectedAndPaused);
     case ApplyRefusal::GateInactive:
     case ApplyRefusal::EnvelopeInvalid:
     case ApplyRefusal::Replayed:
-    case ApplyRefusal::Paused:
     case ApplyRefusal::WindowsRefused:
       break;
   }
