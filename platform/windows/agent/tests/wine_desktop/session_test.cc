@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +46,38 @@ constexpr auto REPLY_LIMIT = 120s;
 constexpr auto WINDOW_LIMIT = 60s;
 constexpr char INPUT_REJECTED[] =
     "Windows rejected the input event; input was paused and released.";
+constexpr char LOCAL_PAUSE_HELD[] = "The local pause state could not be changed.";
+constexpr char NO_SESSION[] = "No locally approved session is active.";
 constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
+
+// A session that may use the pointer and the keyboard, with a lease ending
+// `lease_ms` after now. Each call's ticket carries `nonce_change` in one
+// byte of its nonce, so that two calls within one second still make two
+// different tickets for the same session.
+native_protocol::SessionStartCommand keyboard_session_start(std::uint64_t lease_ms = 300'000,
+                                                            char nonce_change = 0) {
+  native_protocol::SessionStartCommand request = testing::current_session_start(
+      {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
+      [nonce_change](std::string& ticket) {
+        char& byte = ticket[ticket.find(testing::valid_session_ticket().nonce()) + 5];
+        byte = static_cast<char>(byte ^ nonce_change);
+      });
+  request.lease_expires_at = ticket_issuer::unix_milliseconds_now() + lease_ms;
+  return request;
+}
+
+// Runs window_tool.exe, another program on the local user's desktop, with
+// `command` against the host's indicator; its output lines.
+std::vector<std::string> run_window_tool(const std::string& command) {
+  const std::unique_ptr<browser_peer::HostProcess> tool =
+      start_wine_program("window_tool", {command});
+  if (!tool) return {"(not started)"};
+  tool->close_input();
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line = tool->receive_line(WINDOW_LIMIT)) lines.push_back(*line);
+  tool->wait_for_exit(WINDOW_LIMIT);
+  return lines;
+}
 
 // One connection to the host's .exe under Wine, with the input probe
 // watching the desktop.
@@ -81,14 +114,24 @@ class WineSessionTest : public ::testing::Test {
   // Asks for a session that may use the pointer and the keyboard, and
   // answers the consent dialog with `keys` as the local user would. The
   // reply's error, or "" when the session started.
-  std::string start_session(const std::string& keys) {
-    const native_protocol::SessionStartCommand request = testing::current_session_start(
-        {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard});
+  std::string start_session(
+      const std::string& keys,
+      const native_protocol::SessionStartCommand& request = keyboard_session_start()) {
     if (!connection_->send_command(ticket_issuer::session_start_json(request))) return "(not sent)";
     const std::optional<std::string> dialog = user_.wait_for_window(CONSENT_TITLE, WINDOW_LIMIT);
     if (!dialog) return "(no consent dialog)";
     if (!user_.answer_consent(*dialog, keys)) return "(could not answer)";
     const std::optional<Json> reply = connection_->receive_reply();
+    return reply ? reply_error(*reply) : "(no reply)";
+  }
+
+  // A session-start for the running session: no dialog, the reply's error.
+  std::string refresh(const native_protocol::SessionStartCommand& request) {
+    return command(ticket_issuer::session_start_json(request));
+  }
+
+  std::string command(const Json& message) {
+    const std::optional<Json> reply = connection_->ask(message);
     return reply ? reply_error(*reply) : "(no reply)";
   }
 
@@ -107,12 +150,19 @@ class WineSessionTest : public ::testing::Test {
   // The status once `done` holds for it: the local user's actions reach the
   // session within the host's next loop turn.
   Json status_once(const std::function<bool(const Json&)>& done) {
-    return poll(
-        [this] {
-          const std::optional<Json> reply = connection_->ask({{"type", "status"}});
-          return reply ? (*reply)["status"] : Json();
-        },
-        [&](const Json& status) { return status.is_object() && done(status); });
+    return poll([this] { return status(); },
+                [&](const Json& status) { return status.is_object() && done(status); });
+  }
+
+  Json status() {
+    const std::optional<Json> reply = connection_->ask({{"type", "status"}});
+    return reply ? (*reply)["status"] : Json();
+  }
+
+  // Whether status says paused, once it says `wanted`.
+  bool paused_once(bool wanted) {
+    return status_once([wanted](const Json& s) { return s.value("paused", !wanted) == wanted; })
+        .value("paused", !wanted);
   }
 
   // Clicks a button of the indicator the way the local user would.
@@ -186,14 +236,12 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
   expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
 
   click_indicator(desktop_user::pause_button);
-  EXPECT_TRUE(
-      status_once([](const Json& s) { return s.value("paused", false); }).value("paused", false));
+  EXPECT_TRUE(paused_once(true));
   expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
   EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
 
   click_indicator(desktop_user::pause_button);
-  EXPECT_FALSE(
-      status_once([](const Json& s) { return !s.value("paused", true); }).value("paused", true));
+  EXPECT_FALSE(paused_once(false));
   ASSERT_EQ(control(key_transition("KeyD", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
 
@@ -236,6 +284,64 @@ TEST_F(WineSessionTest, TheEndOfTheConnectionLetsGoOfEverything) {
   expect_in_order(probe_.drain_marked_records(2s), {key("up", 'F', 0), mouse("right-up")});
   EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
 }
+
+TEST_F(WineSessionTest, TheLocalUsersPauseHoldsAgainstTheRemoteSideAndARefresh) {
+  ASSERT_EQ(start_session("y"), "");
+  click_indicator(desktop_user::pause_button);
+  ASSERT_TRUE(paused_once(true));
+
+  const std::string session_id(testing::SESSION_ID);
+  EXPECT_EQ(command({{"type", "pause"}, {"paused", false}}), LOCAL_PAUSE_HELD);
+  EXPECT_EQ(command({{"type", "session-pause"}, {"sessionId", session_id}, {"paused", false}}),
+            LOCAL_PAUSE_HELD);
+  EXPECT_EQ(control({{"type", "pause-input"}, {"paused", false}}), LOCAL_PAUSE_HELD);
+  EXPECT_EQ(control(pointer(0.5, 0.5, 1)), INPUT_REJECTED);
+  EXPECT_EQ(control(key_transition("KeyH", true)), INPUT_REJECTED);
+  EXPECT_TRUE(probe_.drain_marked_records(1s).empty()) << "nothing reached the desktop";
+  EXPECT_TRUE(status().value("paused", false));
+
+  // The same session, requester, grant and display on a second ticket.
+  ASSERT_EQ(refresh(keyboard_session_start(300'000, 1)), "");
+  EXPECT_TRUE(status().value("paused", false)) << "the refresh leaves the local user's pause";
+  EXPECT_EQ(control(pointer(0.5, 0.5, 1)), INPUT_REJECTED);
+
+  click_indicator(desktop_user::pause_button);
+  EXPECT_FALSE(paused_once(false));
+  ASSERT_EQ(control(key_transition("KeyI", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'I', 0)});
+}
+
+// Another program on the desktop closes, hides or stops the indicator; the
+// session must not outlive what the local user is shown.
+class WineSessionIndicatorTakenAwayTest : public WineSessionTest,
+                                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WineSessionIndicatorTakenAwayTest, EndsTheSessionAndLetsGoOfHeldInput) {
+  ASSERT_EQ(start_session("y"), "");
+  ASSERT_EQ(control(key_transition("KeyG", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'G', 0)});
+
+  ASSERT_EQ(run_window_tool(GetParam()), std::vector<std::string>{"done"});
+  EXPECT_FALSE(status_once([](const Json& s) {
+                 return !s.value("connected", true);
+               }).value("connected", true));
+  expect_in_order(probe_.take_marked_records(1), {key("up", 'G', 0)});
+  EXPECT_EQ(poll([] { return run_window_tool("texts"); },
+                 [](const std::vector<std::string>& lines) {
+                   return lines == std::vector<std::string>{"no indicator"};
+                 }),
+            std::vector<std::string>{"no indicator"})
+      << "the window is gone, not only hidden";
+  EXPECT_EQ(control(pointer(0.5, 0.5, 0)), NO_SESSION);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherProgram, WineSessionIndicatorTakenAwayTest,
+                         ::testing::Values("post-close", "hide", "quit-thread"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tandomar::wine_desktop
