@@ -43,6 +43,8 @@ constexpr ControlLayout STOP_BUTTON{L"BUTTON", L"Stop session", 455, 116, 140, 3
 // keeps what it needs here. Only that thread ever touches it.
 struct IndicatorThreadState {
   IndicatorWindows::EventSink event_sender;
+  IndicatorWindows::InfoText info_text;
+  HWND info = nullptr;
   HWND pause_button = nullptr;
   HWND status_line = nullptr;
   bool paused = false;
@@ -61,6 +63,14 @@ void show_paused(bool paused) {
   if (thread_state.status_line != nullptr) {
     SetWindowTextW(thread_state.status_line,
                    paused ? L"Remote input PAUSED" : L"Remote input enabled");
+  }
+}
+
+// The info text written again for a new expiry; a failure leaves the old.
+void show_expiry(std::uint64_t expiry_seconds) {
+  if (thread_state.info != nullptr && thread_state.info_text) {
+    SetWindowTextW(thread_state.info,
+                   wide_from_wtf8(thread_state.info_text(expiry_seconds)).c_str());
   }
 }
 
@@ -99,6 +109,9 @@ LRESULT CALLBACK indicator_window_proc(HWND window, UINT message, WPARAM wparam,
       thread_state.paused = wparam != 0;
       show_paused(thread_state.paused);
       return 0;
+    case WM_INDICATOR_SET_EXPIRY:
+      show_expiry(wparam);
+      return 0;
     case WM_INDICATOR_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -132,12 +145,14 @@ HWND create_control(HWND parent, HINSTANCE instance, const ControlLayout& layout
 // The info text must exist before anything else is tried; the other three
 // are all attempted, and any failure fails the whole.
 bool create_controls(HWND window, HINSTANCE instance, const std::wstring& info_text) {
-  const ControlLayout info{L"STATIC", info_text.c_str(), 20, 20, 590, 92, 0};
-  if (create_control(window, instance, info) == nullptr) return false;
+  const ControlLayout info_layout{L"STATIC", info_text.c_str(), 20, 20, 590, 92, 0};
+  const HWND info = create_control(window, instance, info_layout);
+  if (info == nullptr) return false;
   const HWND status_line = create_control(window, instance, STATUS_LINE);
   const HWND pause_button = create_control(window, instance, PAUSE_BUTTON);
   const HWND stop_button = create_control(window, instance, STOP_BUTTON);
   if (status_line == nullptr || pause_button == nullptr || stop_button == nullptr) return false;
+  thread_state.info = info;
   thread_state.status_line = status_line;
   thread_state.pause_button = pause_button;
   return true;
@@ -176,8 +191,9 @@ class Win32IndicatorWindows final : public IndicatorWindows {
  public:
   void run_indicator(InfoText info_text, std::uint64_t expiry_seconds, EventSink events,
                      ReadinessReport report) override {
-    thread_state = IndicatorThreadState{std::move(events)};
-    const HWND window = open_indicator_window(info_text(expiry_seconds));
+    const std::string first_info_text = info_text(expiry_seconds);
+    thread_state = IndicatorThreadState{std::move(events), std::move(info_text)};
+    const HWND window = open_indicator_window(first_info_text);
     if (window == nullptr) {
       report(std::nullopt);
     } else if (!report(handle_of(window))) {
