@@ -22,6 +22,7 @@
 
 #include "browser_peer/extension_connection.h"
 #include "browser_peer/host_process.h"
+#include "common/time_units.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
 #include "native_host/trusted_web_origin.h"
@@ -309,6 +310,34 @@ TEST_F(WineSessionTest, TheLocalUsersPauseHoldsAgainstTheRemoteSideAndARefresh) 
   EXPECT_FALSE(paused_once(false));
   ASSERT_EQ(control(key_transition("KeyI", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'I', 0)});
+}
+
+TEST_F(WineSessionTest, ARefreshShowsItsNewExpiryInTheIndicator) {
+  const auto expires_line = [](const native_protocol::SessionStartCommand& request) {
+    return "\\r\\nExpires: " + std::to_string(seconds_rounded_up(request.lease_expires_at)) +
+           " UTC\\r\\n";
+  };
+  // The indicator's info text once it shows `wanted`: the refresh reaches
+  // the window as a posted message.
+  const auto info_once_showing = [](const std::string& wanted) {
+    return poll(
+        [] {
+          const std::vector<std::string> lines = run_window_tool("texts");
+          return lines.size() > 1 && lines[1].starts_with("info: ") ? lines[1].substr(6)
+                                                                    : "(no info text)";
+        },
+        [&](const std::string& info) { return info.find(wanted) != std::string::npos; });
+  };
+
+  const native_protocol::SessionStartCommand first = keyboard_session_start(300'000);
+  ASSERT_EQ(start_session("y", first), "");
+  const std::string before = info_once_showing(expires_line(first));
+  EXPECT_NE(before.find(expires_line(first)), std::string::npos) << before;
+
+  const native_protocol::SessionStartCommand later = keyboard_session_start(200'000, 1);
+  ASSERT_EQ(refresh(later), "");
+  const std::string after = info_once_showing(expires_line(later));
+  EXPECT_NE(after.find(expires_line(later)), std::string::npos) << after;
 }
 
 // Another program on the desktop closes, hides or stops the indicator; the
