@@ -26,94 +26,31 @@
 #include "support/fake_process_services.h"
 #include "support/held_input.h"
 #include "support/host_fixtures.h"
+#include "support/input_ledger.h"
 #include "support/ticket_fixtures.h"
 
 namespace tandomar::native_host {
 namespace {
 
 using namespace native_protocol;
+using testing::adapter_holds;
 using testing::HeldInput;
+using testing::InputLedger;
+using testing::Item;
+using testing::item_text;
 
 constexpr std::uint64_t DEFAULT_SEQUENCES = 2000;
 constexpr int MAX_STEPS = 60;
 constexpr char SEED_VARIABLE[] = "TANDOMAR_HELD_INPUT_SEED";
 const std::string AGENT_CHALLENGE(32, 'c');
 
-// A session-start request that may use pointer and keyboard; each nonce is
-// another ticket for the same session, and so a refresh of it.
-SessionStartCommand keyboard_session_request(std::uint8_t nonce) {
-  session_ticket::SessionTicket ticket = testing::valid_session_ticket();
-  ticket.add_permissions(session_ticket::SEND_KEYBOARD);
-  ticket.set_nonce(std::string(32, static_cast<char>(nonce)));
-  SessionStartCommand request = testing::session_start_request(
-      ticket_issuer::issue_signed_ticket(ticket, testing::ticket_signing_key()));
-  request.permissions = {PermissionName::ViewScreen, PermissionName::SendPointer,
-                         PermissionName::SendKeyboard};
-  return request;
-}
-
 // The first starts the session; the others refresh it.
 const std::vector<SessionStartCommand>& session_requests() {
-  static const std::vector<SessionStartCommand> requests = {keyboard_session_request(0xA0),
-                                                            keyboard_session_request(0xA1),
-                                                            keyboard_session_request(0xA2)};
+  static const std::vector<SessionStartCommand> requests = {testing::keyboard_session_start(0xA0),
+                                                            testing::keyboard_session_start(0xA1),
+                                                            testing::keyboard_session_start(0xA2)};
   return requests;
 }
-
-// A key or button as HeldInput names it.
-using Item = std::pair<bool, std::uint32_t>;
-
-std::string item_text(const Item& item) {
-  std::ostringstream out;
-  out << (item.first ? "key 0x" : "button 0x") << std::hex << item.second;
-  return out.str();
-}
-
-// What the input layer saw, folded record by record: what Windows holds
-// (the records it accepted) and the last record sent for each key and
-// button, taken or refused.
-class InputLedger {
- public:
-  struct LastSend {
-    bool down = false;
-    bool accepted = false;
-    int step = -1;
-  };
-
-  explicit InputLedger(const testing::RecordingInputInjection& input) : input_(input) {}
-
-  void fold_new_records(int step) {
-    for (; folded_ < input_.records.size(); ++folded_) {
-      const bool accepted = !input_.failing_sends.contains(folded_);
-      std::visit(
-          [&](const auto& record) {
-            for (const HeldInput::Transition& transition : HeldInput::transitions(record)) {
-              if (accepted) windows_.apply(transition);
-              last_[{transition.is_key, transition.id}] = {transition.down, accepted, step};
-            }
-          },
-          input_.records[folded_]);
-    }
-  }
-
-  std::set<Item> windows_holds() const {
-    std::set<Item> items;
-    for (const std::uint16_t key : windows_.keys) items.insert({true, key});
-    for (const std::uint32_t button : windows_.buttons) items.insert({false, button});
-    return items;
-  }
-
-  LastSend last(const Item& item) const {
-    const auto found = last_.find(item);
-    return found == last_.end() ? LastSend{} : found->second;
-  }
-
- private:
-  const testing::RecordingInputInjection& input_;
-  std::size_t folded_ = 0;
-  HeldInput windows_;
-  std::map<Item, LastSend> last_;
-};
 
 std::string event_name(IndicatorEvent event) {
   switch (event) {
@@ -127,15 +64,6 @@ std::string event_name(IndicatorEvent event) {
       return "LocalInput";
   }
   return "?";
-}
-
-std::set<Item> adapter_holds(const input::InputAdapter& adapter) {
-  std::set<Item> items;
-  for (const std::uint8_t key : adapter.held_keys()) items.insert({true, key});
-  for (const std::uint8_t button : adapter.held_buttons()) {
-    items.insert({false, HeldInput::button_id(button)});
-  }
-  return items;
 }
 
 // One host on a desktop of doubles, driven the way its main loop drives

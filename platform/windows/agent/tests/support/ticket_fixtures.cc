@@ -77,6 +77,18 @@ native_protocol::SessionStartCommand valid_session_start_request() {
       ticket_issuer::issue_signed_ticket(valid_session_ticket(), ticket_signing_key()));
 }
 
+native_protocol::SessionStartCommand keyboard_session_start(std::uint8_t nonce) {
+  session_ticket::SessionTicket ticket = valid_session_ticket();
+  ticket.add_permissions(session_ticket::SEND_KEYBOARD);
+  ticket.set_nonce(std::string(32, static_cast<char>(nonce)));
+  native_protocol::SessionStartCommand request =
+      session_start_request(ticket_issuer::issue_signed_ticket(ticket, ticket_signing_key()));
+  request.permissions = {native_protocol::PermissionName::ViewScreen,
+                         native_protocol::PermissionName::SendPointer,
+                         native_protocol::PermissionName::SendKeyboard};
+  return request;
+}
+
 session_ticket::VerifiedSessionRequest verified_session_request() {
   auto verified = session_ticket::verify_session_request(
       valid_session_start_request(), uuid(DEVICE_ID), counting_bytes(0x01), TICKET_NOW_MS);

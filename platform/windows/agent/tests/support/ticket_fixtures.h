@@ -39,6 +39,11 @@ native_protocol::SessionStartCommand session_start_request(std::string signed_ti
 // The same, carrying valid_session_ticket().
 native_protocol::SessionStartCommand valid_session_start_request();
 
+// A request like valid_session_start_request() that may also use the
+// keyboard; each nonce gives another ticket for the same session, requester,
+// permissions and display, and so a refresh of it.
+native_protocol::SessionStartCommand keyboard_session_start(std::uint8_t nonce);
+
 // What verify_session_request makes of valid_session_start_request() at
 // TICKET_NOW_MS for this device: the request a session starts from.
 session_ticket::VerifiedSessionRequest verified_session_request();

@@ -136,6 +136,27 @@ class WineSessionTest : public ::testing::Test {
     return reply ? reply_error(*reply) : "(no reply)";
   }
 
+  // The indicator is the foreground window once it appears, and while it is
+  // the host's key presses are dropped, as are its button presses over it.
+  // The local user turns from it to the desktop, with the pointer away from
+  // it, so that the host's input goes on to the probe. The probe swallows
+  // the host's moves, so the pointer stays where it is left; Wine does not
+  // see xdotool's pointer outside its windows, so the probe moves it. Wine
+  // gives up the foreground only when the X focus leaves one of its windows
+  // for another program's (here X's root window), so the indicator gets the
+  // focus first.
+  void turn_to_the_desktop() {
+    const std::optional<std::string> indicator =
+        user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+    ASSERT_TRUE(indicator);
+    ASSERT_EQ(probe_.command("user-move 60000 60000"), "ok");
+    const std::optional<std::string> root =
+        user_.run({"xdotool", "search", "--maxdepth", "0", "--name", ""});
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(user_.focus(*indicator));
+    ASSERT_TRUE(user_.focus(root->substr(0, root->find('\n'))));
+  }
+
   std::string control(Json message) {
     const std::optional<Json> reply = connection_->control(testing::SESSION_ID, std::move(message));
     return reply ? reply_error(*reply) : "(no reply)";
@@ -196,6 +217,7 @@ TEST_F(WineSessionTest, ANoLeavesNothingBehind) {
 TEST_F(WineSessionTest, RemoteInputLandsOnThePrimaryDisplay) {
   ASSERT_EQ(start_session("y"), "");
   EXPECT_TRUE(user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT)) << "the indicator is up";
+  turn_to_the_desktop();
   const Json status = status_once([](const Json& s) { return s.value("connected", false); });
   EXPECT_EQ(status.value("sessionMode", ""), "control");
 
@@ -233,6 +255,7 @@ TEST_F(WineSessionTest, RemoteInputLandsOnThePrimaryDisplay) {
 
 TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
   ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
   ASSERT_EQ(control(key_transition("KeyC", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
 
@@ -243,6 +266,7 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
 
   click_indicator(desktop_user::pause_button);
   EXPECT_FALSE(paused_once(false));
+  turn_to_the_desktop();  // the click gave the indicator the focus again
   ASSERT_EQ(control(key_transition("KeyD", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
 
@@ -256,6 +280,7 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
 
 TEST_F(WineSessionTest, TheEmergencyShortcutStopsTheSessionAndLetsGoOfEverything) {
   ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
   ASSERT_EQ(control(key_transition("KeyE", true)), "");
   ASSERT_EQ(control(pointer(0.5, 0.5, 1)), "");
   expect_in_order(probe_.take_marked_records(3),
@@ -275,6 +300,7 @@ TEST_F(WineSessionTest, TheEmergencyShortcutStopsTheSessionAndLetsGoOfEverything
 
 TEST_F(WineSessionTest, TheEndOfTheConnectionLetsGoOfEverything) {
   ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
   ASSERT_EQ(control(key_transition("KeyF", true)), "");
   ASSERT_EQ(control(pointer(0.5, 0.5, 2)), "");
   expect_in_order(probe_.take_marked_records(3),

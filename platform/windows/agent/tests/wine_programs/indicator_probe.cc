@@ -2,7 +2,18 @@
 // one command per line on standard input and answers in lines:
 //   start             starts an indicator; "ready" or the failure sentence
 //   set-paused 0|1    posts WM_INDICATOR_SET_PAUSED to the latest indicator
+//   set-expiry N      posts WM_INDICATOR_SET_EXPIRY with N to it
 //   close             posts WM_INDICATOR_CLOSE to it
+//   quit-thread       posts WM_QUIT to the indicator's thread, as any program
+//                     could
+//   hide              ShowWindow(SW_HIDE) on the window from this thread
+//   inject-click X Y MARK
+//                     moves the pointer to the screen point and clicks the
+//                     left button there through the host's input injection,
+//                     each record with dwExtraInfo MARK (100 is the host's,
+//                     0 any other program's); answers "injected N" with the
+//                     number of records SendInput took (3 for all)
+//   inject-key MARK   presses and releases Shift the same way; "injected N"
 //   texts             "title: ", "info: ", "status: ", "button: " and the text
 //                     (CR and LF in the info text written as \r and \n)
 //   layout            "window style=... exstyle=... size=WxH", then one
@@ -16,8 +27,9 @@
 //                     thread ends; "abandoned window yes" or "... no" tells
 //                     whether the window it reported still exists
 //   exit
-// Each event the indicator sends is printed as "event Pause" (Resume, Stop)
-// as it arrives, and always before the answer to a later command.
+// Each event the indicator sends is printed as "event Pause" (Resume, Stop,
+// LocalInput) as it arrives, and always before the answer to a later
+// command.
 //
 // With the argument "hold-hotkey" it instead holds Ctrl+Alt+Shift+F12 from a
 // plain window of its own, prints "holding" (or "hold failed") and keeps it
@@ -28,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -36,6 +49,7 @@
 #include "native_host/message_catalogue.h"
 #include "native_host/session/session_indicator.h"
 #include "os/indicator_window.h"
+#include "os/input_injection.h"
 #include "os/process_services.h"
 #include "os/win32/wide_text_win.h"
 #include "probe_output.h"
@@ -105,6 +119,37 @@ std::string run_abandoned_indicator(os::IndicatorWindows& windows,
   return IsWindow(window) != FALSE ? "abandoned window yes" : "abandoned window no";
 }
 
+// What the input adapter sends for a left click at a screen point: an
+// absolute move over the whole primary screen, then the button down and up.
+std::string inject_click(int x, int y, std::uintptr_t mark) {
+  os::InputInjection& injection = os::system_input_injection();
+  const auto normalised = [](int value, int size) {
+    return static_cast<std::int32_t>((value * 65535 + (size - 1) / 2) / (size - 1));
+  };
+  os::MouseRecord record;
+  record.extra_info = mark;
+  record.dx = normalised(x, GetSystemMetrics(SM_CXSCREEN));
+  record.dy = normalised(y, GetSystemMetrics(SM_CYSCREEN));
+  record.flags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  std::uint32_t sent = injection.send_mouse(record);
+  record.flags = MOUSEEVENTF_LEFTDOWN;
+  sent += injection.send_mouse(record);
+  record.flags = MOUSEEVENTF_LEFTUP;
+  sent += injection.send_mouse(record);
+  return "injected " + std::to_string(sent);
+}
+
+std::string inject_key(std::uintptr_t mark) {
+  os::InputInjection& injection = os::system_input_injection();
+  os::KeyboardRecord record;
+  record.extra_info = mark;
+  record.virtual_key = VK_SHIFT;
+  std::uint32_t sent = injection.send_keyboard(record);
+  record.flags = KEYEVENTF_KEYUP;
+  sent += injection.send_keyboard(record);
+  return "injected " + std::to_string(sent);
+}
+
 int hold_hotkey() {
   const HWND window = CreateWindowExW(0, L"STATIC", L"hotkey holder", WS_OVERLAPPED, 0, 0, 10, 10,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -156,8 +201,23 @@ int main(int argc, char** argv) {
       print_line(started ? "ready" : std::string(native_host::command_error_text(started.error())));
     } else if (line->starts_with("set-paused ") && indicator) {
       windows.post_set_paused(*indicator, line->substr(11) != "0");
+    } else if (line->starts_with("set-expiry ") && indicator) {
+      windows.post_set_expiry(*indicator, std::stoull(line->substr(11)));
     } else if (*line == "close" && indicator) {
       windows.post_close(*indicator);
+    } else if (*line == "quit-thread") {
+      PostThreadMessageW(GetWindowThreadProcessId(hwnd(), nullptr), WM_QUIT, 0, 0);
+    } else if (*line == "hide") {
+      ShowWindow(hwnd(), SW_HIDE);
+    } else if (line->starts_with("inject-click ")) {
+      std::istringstream words(line->substr(13));
+      int x = 0;
+      int y = 0;
+      std::uintptr_t mark = 0;
+      words >> x >> y >> mark;
+      print_line(inject_click(x, y, mark));
+    } else if (line->starts_with("inject-key ")) {
+      print_line(inject_key(std::stoull(line->substr(11))));
     } else if (*line == "texts") {
       print_indicator_texts(hwnd());
     } else if (*line == "layout") {

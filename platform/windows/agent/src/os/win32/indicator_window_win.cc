@@ -1,9 +1,13 @@
 #include "os/win32/windows_headers.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
+#include "os/emergency_shortcut.h"
 #include "os/indicator_window.h"
+#include "os/input_injection.h"
+#include "os/local_input_throttle.h"
 #include "os/win32/wide_text_win.h"
 
 namespace tandomar::os {
@@ -39,15 +43,26 @@ constexpr ControlLayout STATUS_LINE{L"STATIC", L"Remote input enabled", 20, 120,
 constexpr ControlLayout PAUSE_BUTTON{L"BUTTON", L"Pause input", 300, 116, 140, 36, ID_PAUSE_BUTTON};
 constexpr ControlLayout STOP_BUTTON{L"BUTTON", L"Stop session", 455, 116, 140, 36, ID_STOP_BUTTON};
 
-// The window procedure gets no context of its own, so the indicator thread
-// keeps what it needs here. Only that thread ever touches it.
+// The window procedure and the hook procedures get no context of their
+// own, so the indicator thread keeps what they need here. Only that thread
+// ever touches it: Windows calls low-level hooks on the thread that set
+// them.
 struct IndicatorThreadState {
   IndicatorWindows::EventSink event_sender;
   IndicatorWindows::InfoText info_text;
+  HWND window = nullptr;
   HWND info = nullptr;
   HWND pause_button = nullptr;
   HWND status_line = nullptr;
-  bool paused = false;
+  HHOOK keyboard_hook = nullptr;
+  HHOOK mouse_hook = nullptr;
+  EmergencyShortcut shortcut;
+  LocalInputThrottle local_input;
+  // The local user's own hold, set and lifted only by their clicks.
+  bool local_hold = false;
+  // Set once the window is on its way out, so that the hide and destroy
+  // messages of its own destruction do not end it a second time.
+  bool closing = false;
 };
 thread_local IndicatorThreadState thread_state;
 
@@ -56,27 +71,37 @@ void send_event(IndicatorEvent event) {
 }
 
 // Failures are ignored: the texts are only what the user sees.
-void show_paused(bool paused) {
-  if (thread_state.pause_button != nullptr) {
-    SetWindowTextW(thread_state.pause_button, paused ? L"Resume input" : L"Pause input");
-  }
-  if (thread_state.status_line != nullptr) {
-    SetWindowTextW(thread_state.status_line,
-                   paused ? L"Remote input PAUSED" : L"Remote input enabled");
-  }
+void show_text(HWND control, const wchar_t* text) {
+  if (control != nullptr) SetWindowTextW(control, text);
 }
 
-// The info text written again for a new expiry; a failure leaves the old.
-void show_expiry(std::uint64_t expiry_seconds) {
-  if (thread_state.info != nullptr && thread_state.info_text) {
-    SetWindowTextW(thread_state.info,
-                   wide_from_wtf8(thread_state.info_text(expiry_seconds)).c_str());
-  }
+void show_remote_input_paused(bool paused) {
+  show_text(thread_state.status_line, paused ? L"Remote input PAUSED" : L"Remote input enabled");
 }
 
-void stop_for_local_user(HWND window) {
-  send_event(IndicatorEvent::Stop);
+// Every way the window goes ends here, once: with Stop for the main thread
+// unless the main thread itself asked for the close.
+void end_indicator(HWND window, bool tell_stop) {
+  if (thread_state.closing) return;
+  thread_state.closing = true;
+  if (tell_stop) send_event(IndicatorEvent::Stop);
   DestroyWindow(window);
+}
+
+// The button shows the local user's hold and nothing else. Setting the hold
+// pauses remote input at once, so the status line may say so now; lifting
+// it may leave remote input paused for another reason, so that line waits
+// for the main thread.
+void toggle_local_hold() {
+  thread_state.local_hold = !thread_state.local_hold;
+  show_text(thread_state.pause_button, thread_state.local_hold ? L"Resume input" : L"Pause input");
+  if (thread_state.local_hold) show_remote_input_paused(true);
+  send_event(thread_state.local_hold ? IndicatorEvent::Pause : IndicatorEvent::Resume);
+}
+
+void show_expiry(std::uint64_t expiry_seconds) {
+  if (!thread_state.info_text) return;
+  show_text(thread_state.info, wide_from_wtf8(thread_state.info_text(expiry_seconds)).c_str());
 }
 
 // WM_NCCREATE is left to DefWindowProcW like every message not handled here:
@@ -86,39 +111,137 @@ LRESULT CALLBACK indicator_window_proc(HWND window, UINT message, WPARAM wparam,
     case WM_COMMAND:
       if (HIWORD(wparam) != 0) break;
       if (LOWORD(wparam) == ID_STOP_BUTTON) {
-        stop_for_local_user(window);
+        end_indicator(window, true);
       } else if (LOWORD(wparam) == ID_PAUSE_BUTTON) {
-        // The texts change at once, before the main thread has seen the event.
-        thread_state.paused = !thread_state.paused;
-        show_paused(thread_state.paused);
-        send_event(thread_state.paused ? IndicatorEvent::Pause : IndicatorEvent::Resume);
+        toggle_local_hold();
       }
       return 0;
     case WM_HOTKEY:
       if (wparam != EMERGENCY_HOTKEY_ID) break;
-      stop_for_local_user(window);
+      end_indicator(window, true);
       return 0;
     case WM_CLOSE:
-      stop_for_local_user(window);
+      end_indicator(window, true);
+      return 0;
+    // A session the local user can no longer see is over, whoever hid it.
+    case WM_SHOWWINDOW:
+      if (wparam != FALSE) break;
+      end_indicator(window, true);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      if ((reinterpret_cast<const WINDOWPOS*>(lparam)->flags & SWP_HIDEWINDOW) == 0) break;
+      end_indicator(window, true);
       return 0;
     case WM_DESTROY:
       UnregisterHotKey(window, EMERGENCY_HOTKEY_ID);
       PostQuitMessage(0);
       return 0;
     case WM_INDICATOR_SET_PAUSED:
-      thread_state.paused = wparam != 0;
-      show_paused(thread_state.paused);
+      show_remote_input_paused(wparam != 0);
       return 0;
     case WM_INDICATOR_SET_EXPIRY:
       show_expiry(wparam);
       return 0;
     case WM_INDICATOR_CLOSE:
-      DestroyWindow(window);
+      end_indicator(window, false);
       return 0;
     default:
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The hooks below run for every key and pointer event of the desktop, and
+// Windows drops a low-level hook that is slow: they only note, post and
+// decide; the window procedure does the rest.
+
+void note_local_input() {
+  if (!thread_state.closing && thread_state.local_input.should_report(GetTickCount())) {
+    send_event(IndicatorEvent::LocalInput);
+  }
+}
+
+// True when the key event is to be dropped.
+bool on_key_event(WPARAM message, const KBDLLHOOKSTRUCT& key) {
+  const bool injected = (key.flags & LLKHF_INJECTED) != 0;
+  const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  // The hot key is the reservation; this is what works while the remote
+  // side holds a modifier down. Both may fire: the window ends only once.
+  // Wine does not show that fault (its X11 driver takes the modifier state
+  // from X again with each key), so the Linux tests replay recorded hook
+  // events to the recogniser instead.
+  if (thread_state.shortcut.on_key(static_cast<std::uint16_t>(key.vkCode), down, injected)) {
+    PostMessageW(thread_state.window, WM_HOTKEY, EMERGENCY_HOTKEY_ID, 0);
+  }
+  // Only presses are dropped: a release dropped here would leave the key
+  // down in the system's key state, and a release alone presses nothing.
+  if (key.dwExtraInfo == INJECTED_INPUT_MARK) {
+    return down && GetForegroundWindow() == thread_state.window;
+  }
+  if (!injected && down) note_local_input();
+  return false;
+}
+
+bool is_button_press(WPARAM message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Presses, turns and moves; letting go of a button is no sign of a user
+// taking over.
+bool counts_as_local_input(WPARAM message) {
+  return message == WM_MOUSEMOVE || message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL ||
+         is_button_press(message);
+}
+
+// True when the mouse event is to be dropped.
+bool on_mouse_event(WPARAM message, const MSLLHOOKSTRUCT& mouse) {
+  // As with keys, a release goes on: the button under it was never pressed,
+  // and whichever window holds the capture gets it.
+  if (mouse.dwExtraInfo == INJECTED_INPUT_MARK) {
+    return is_button_press(message) &&
+           GetAncestor(WindowFromPoint(mouse.pt), GA_ROOT) == thread_state.window;
+  }
+  if ((mouse.flags & LLMHF_INJECTED) == 0 && counts_as_local_input(message)) note_local_input();
+  return false;
+}
+
+// The host's own input never presses the indicator's buttons; everything
+// else goes on, so that on-screen keyboards and other tools keep working.
+LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION &&
+      on_key_event(wparam, *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam))) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION &&
+      on_mouse_event(wparam, *reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam))) {
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+bool install_hooks(HINSTANCE instance) {
+  thread_state.keyboard_hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, instance, 0);
+  thread_state.mouse_hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, instance, 0);
+  return thread_state.keyboard_hook != nullptr && thread_state.mouse_hook != nullptr;
+}
+
+void remove_hooks() {
+  for (HHOOK* hook : {&thread_state.keyboard_hook, &thread_state.mouse_hook}) {
+    if (*hook != nullptr) UnhookWindowsHookEx(*hook);
+    *hook = nullptr;
+  }
 }
 
 // The class is registered by the first indicator of the process and reused
@@ -145,21 +268,22 @@ HWND create_control(HWND parent, HINSTANCE instance, const ControlLayout& layout
 // The info text must exist before anything else is tried; the other three
 // are all attempted, and any failure fails the whole.
 bool create_controls(HWND window, HINSTANCE instance, const std::wstring& info_text) {
-  const ControlLayout info_layout{L"STATIC", info_text.c_str(), 20, 20, 590, 92, 0};
-  const HWND info = create_control(window, instance, info_layout);
-  if (info == nullptr) return false;
+  const ControlLayout info{L"STATIC", info_text.c_str(), 20, 20, 590, 92, 0};
+  const HWND info_control = create_control(window, instance, info);
+  if (info_control == nullptr) return false;
+  thread_state.info = info_control;
   const HWND status_line = create_control(window, instance, STATUS_LINE);
   const HWND pause_button = create_control(window, instance, PAUSE_BUTTON);
   const HWND stop_button = create_control(window, instance, STOP_BUTTON);
   if (status_line == nullptr || pause_button == nullptr || stop_button == nullptr) return false;
-  thread_state.info = info;
   thread_state.status_line = status_line;
   thread_state.pause_button = pause_button;
   return true;
 }
 
-// The window with its controls and the emergency shortcut, or nullptr. No
-// indicator runs without the shortcut.
+// The window with its controls, the emergency shortcut and the input hooks,
+// or nullptr. No indicator runs without the shortcut and the hooks that
+// keep it working.
 HWND open_indicator_window(std::string_view info_text) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (instance == nullptr) return nullptr;
@@ -171,9 +295,11 @@ HWND open_indicator_window(std::string_view info_text) {
                                       CW_USEDEFAULT, CW_USEDEFAULT, WINDOW_WIDTH, WINDOW_HEIGHT,
                                       nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return nullptr;
+  thread_state.window = window;
   if (!create_controls(window, instance, wide_info_text) ||
-      !RegisterHotKey(window, EMERGENCY_HOTKEY_ID, EMERGENCY_MODIFIERS, VK_F12)) {
-    DestroyWindow(window);
+      !RegisterHotKey(window, EMERGENCY_HOTKEY_ID, EMERGENCY_MODIFIERS, VK_F12) ||
+      !install_hooks(instance)) {
+    end_indicator(window, false);
     return nullptr;
   }
   return window;
@@ -191,9 +317,10 @@ class Win32IndicatorWindows final : public IndicatorWindows {
  public:
   void run_indicator(InfoText info_text, std::uint64_t expiry_seconds, EventSink events,
                      ReadinessReport report) override {
-    const std::string first_info_text = info_text(expiry_seconds);
-    thread_state = IndicatorThreadState{std::move(events), std::move(info_text)};
-    const HWND window = open_indicator_window(first_info_text);
+    thread_state = IndicatorThreadState{};
+    thread_state.event_sender = std::move(events);
+    thread_state.info_text = std::move(info_text);
+    const HWND window = open_indicator_window(thread_state.info_text(expiry_seconds));
     if (window == nullptr) {
       report(std::nullopt);
     } else if (!report(handle_of(window))) {
@@ -201,7 +328,7 @@ class Win32IndicatorWindows final : public IndicatorWindows {
       // handle, so nobody could ever close this window. It closes itself,
       // and tells no one.
       thread_state.event_sender = nullptr;
-      DestroyWindow(window);
+      end_indicator(window, false);
     } else {
       MSG message;
       // -1 (an error) ends the loop as 0 does, rather than spinning.
@@ -209,7 +336,11 @@ class Win32IndicatorWindows final : public IndicatorWindows {
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
+      // A WM_QUIT from anyone else ends the loop with the window still up:
+      // the session ends with it.
+      if (IsWindow(window) != FALSE) end_indicator(window, true);
     }
+    remove_hooks();
     // The thread ends here; so does its hold on the event sender.
     thread_state = IndicatorThreadState{};
   }
