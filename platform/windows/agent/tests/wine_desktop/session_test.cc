@@ -25,6 +25,7 @@
 #include "common/time_units.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
+#include "native_host/session/local_input_priority.h"
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
@@ -49,6 +50,9 @@ constexpr char INPUT_REJECTED[] =
     "Windows rejected the input event; input was paused and released.";
 constexpr char LOCAL_PAUSE_HELD[] = "The local pause state could not be changed.";
 constexpr char NO_SESSION[] = "No locally approved session is active.";
+// The host holds remote input back from when its main loop notes the local
+// user's input, a little after X saw it.
+constexpr auto LOCAL_INPUT_MARGIN = 500ms;
 constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
 
 // A session that may use the pointer and the keyboard, with a lease ending
@@ -97,6 +101,11 @@ class WineSessionTest : public ::testing::Test {
     std::ofstream(config / "native-host-config.json") << testing::valid_config_json();
 
     ASSERT_TRUE(probe_.start());
+    // Wine takes a window that appears under the X pointer for a move of
+    // the local user's (X says the pointer entered it); Windows does not.
+    // The pointer waits where neither the consent box nor the indicator
+    // appears, whatever the test before left it on.
+    ASSERT_TRUE(user_.move_pointer(1900, 1060));
     host_ = browser_peer::HostProcess::start(
         browser_peer::wine_host(desktop.harness, desktop.state_dir, desktop.host_exe,
                                 local_app_data_.string(), {std::string(testing::CALLER_ORIGIN)}));
@@ -187,6 +196,12 @@ class WineSessionTest : public ::testing::Test {
         .value("paused", !wanted);
   }
 
+  // Waits until remote input goes through again after the local user's own
+  // input (a click on the indicator is some).
+  static void let_local_input_settle() {
+    std::this_thread::sleep_for(native_host::LOCAL_INPUT_PRIORITY + LOCAL_INPUT_MARGIN);
+  }
+
   // Clicks a button of the indicator the way the local user would.
   void click_indicator(desktop_user::ScreenPoint (*button)(const desktop_user::WindowGeometry&)) {
     const std::optional<std::string> indicator =
@@ -266,7 +281,8 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
 
   click_indicator(desktop_user::pause_button);
   EXPECT_FALSE(paused_once(false));
-  turn_to_the_desktop();  // the click gave the indicator the focus again
+  turn_to_the_desktop();     // the click gave the indicator the focus again
+  let_local_input_settle();  // and was the local user's input
   ASSERT_EQ(control(key_transition("KeyD", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
 
@@ -334,6 +350,8 @@ TEST_F(WineSessionTest, TheLocalUsersPauseHoldsAgainstTheRemoteSideAndARefresh) 
 
   click_indicator(desktop_user::pause_button);
   EXPECT_FALSE(paused_once(false));
+  turn_to_the_desktop();     // the click gave the indicator the focus again
+  let_local_input_settle();  // and was the local user's input
   ASSERT_EQ(control(key_transition("KeyI", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'I', 0)});
 }
@@ -373,6 +391,7 @@ class WineSessionIndicatorTakenAwayTest : public WineSessionTest,
 
 TEST_P(WineSessionIndicatorTakenAwayTest, EndsTheSessionAndLetsGoOfHeldInput) {
   ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
   ASSERT_EQ(control(key_transition("KeyG", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'G', 0)});
 
