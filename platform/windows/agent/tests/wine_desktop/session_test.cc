@@ -50,6 +50,7 @@ constexpr char INPUT_REJECTED[] =
     "Windows rejected the input event; input was paused and released.";
 constexpr char LOCAL_PAUSE_HELD[] = "The local pause state could not be changed.";
 constexpr char NO_SESSION[] = "No locally approved session is active.";
+constexpr char LOCAL_INPUT_FIRST[] = "Local input has priority; remote input was held back.";
 // The host holds remote input back from when its main loop notes the local
 // user's input, a little after X saw it.
 constexpr auto LOCAL_INPUT_MARGIN = 500ms;
@@ -382,6 +383,43 @@ TEST_F(WineSessionTest, ARefreshShowsItsNewExpiryInTheIndicator) {
   ASSERT_EQ(refresh(later), "");
   const std::string after = info_once_showing(expires_line(later));
   EXPECT_NE(after.find(expires_line(later)), std::string::npos) << after;
+}
+
+TEST_F(WineSessionTest, TheLocalUsersOwnInputHoldsRemoteInputBackForASecond) {
+  ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
+  ASSERT_EQ(control(key_transition("KeyJ", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'J', 0)});
+
+  const struct {
+    const char* label;
+    Json message;
+  } remote[] = {
+      {"pointer", pointer(0.5, 0.5, 1)},
+      {"wheel", {{"type", "scroll"}, {"horizontal", 0}, {"vertical", 2}}},
+      {"key", key_transition("KeyK", true)},
+  };
+  // Wine sees the X pointer only over its own windows: the local user moves
+  // it over the indicator's info text, a little further each time.
+  const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+  ASSERT_TRUE(indicator);
+  const std::optional<desktop_user::WindowGeometry> area = user_.geometry(*indicator);
+  ASSERT_TRUE(area);
+  int x = area->x + 40;
+  for (const auto& r : remote) {
+    SCOPED_TRACE(r.label);
+    // Sent once the probe's hooks saw the move: Wine has run the indicator's
+    // hooks for it by then, which were installed later and so go first.
+    ASSERT_TRUE(user_.move_pointer(x += 40, area->y + 60));
+    ASSERT_TRUE(probe_.wait_for_local_input());
+    EXPECT_EQ(control(r.message), LOCAL_INPUT_FIRST);
+  }
+  // The first local input after a quiet second let go of the remote key.
+  expect_in_order(probe_.drain_marked_records(1s), {key("up", 'J', 0)});
+
+  let_local_input_settle();
+  ASSERT_EQ(control(pointer(0.25, 0.25, 0)), "");
+  expect_in_order(probe_.take_marked_records(1), {move_to(480, 270)});
 }
 
 // Another program on the desktop closes, hides or stops the indicator; the
