@@ -136,16 +136,20 @@ TEST_F(ControlCommandTest, InputWhilePausedIsRefusedAndReleasesAgain) {
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{SHOWN_PAUSED});
 }
 
-// Input refused under the local user's hold adds no pause of its own: the
-// local Resume alone lets input flow again.
-TEST_F(ControlCommandTest, InputRefusedUnderTheLocalHoldLeavesOnlyTheHold) {
-  apply_indicator_event(slot_, IndicatorEvent::Pause, fakes_.monotonic_clock.time);
-  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
+// The refusal answers as any other, but the pause stays the local user's:
+// their Resume alone lets input flow again.
+TEST_F(ControlCommandTest, InputDuringTheLocalUsersHoldLeavesTheirResumeInCharge) {
+  apply_indicator_event(slot_, IndicatorEvent::Pause, std::chrono::seconds(0));
+  EXPECT_EQ(send(pointer(0.5f, 0.5f, 1)),
             "Windows rejected the input event; input was paused and released.");
-  EXPECT_FALSE(slot_->gate.paused);
-  apply_indicator_event(slot_, IndicatorEvent::Resume, fakes_.monotonic_clock.time);
+  EXPECT_EQ(send(key("KeyA", true)),
+            "Windows rejected the input event; input was paused and released.");
+  EXPECT_TRUE(sent().empty());
+
+  apply_indicator_event(slot_, IndicatorEvent::Resume, std::chrono::seconds(0));
   EXPECT_FALSE(input_paused(*slot_));
-  EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "");
+  EXPECT_EQ(send(key("KeyA", true)), "");
+  EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, 0)}));
 }
 
 // Letting go is always allowed, and the next press goes out afresh.

@@ -122,6 +122,17 @@ std::vector<HookRecord> InputProbe::take_marked_records(std::size_t count) {
   return take_front(count);
 }
 
+bool InputProbe::wait_for_local_input() {
+  for (;;) {
+    if (std::erase_if(records_, [](const HookRecord& record) { return !is_marked(record); }) > 0) {
+      return true;
+    }
+    const std::optional<std::string> line = process_->receive_line(REPLY_LIMIT);
+    if (!line) return false;
+    if (!keep_record(*line)) ADD_FAILURE() << "unexpected line: " << *line;
+  }
+}
+
 std::vector<HookRecord> InputProbe::drain_marked_records(std::chrono::milliseconds quiet) {
   while (const std::optional<std::string> line = process_->receive_line(quiet)) {
     if (!keep_record(*line)) ADD_FAILURE() << "unexpected line: " << *line;

@@ -68,6 +68,11 @@ class InputProbe {
   // local user's own input (xdotool's clicks and keys) on the way.
   std::vector<HookRecord> take_marked_records(std::size_t count);
 
+  // Waits until the probe has seen the local user's own input (records
+  // without the host's mark) and forgets those records, keeping the host's;
+  // false when none came in time.
+  bool wait_for_local_input();
+
   // Every record that carries the host's mark and came before the probe
   // fell silent for `quiet` (nothing more is on its way).
   std::vector<HookRecord> drain_marked_records(std::chrono::milliseconds quiet);

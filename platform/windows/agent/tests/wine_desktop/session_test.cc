@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +16,16 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "browser_peer/extension_connection.h"
 #include "browser_peer/host_process.h"
+#include "common/time_units.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
+#include "native_host/session/local_input_priority.h"
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
@@ -44,7 +48,42 @@ constexpr auto REPLY_LIMIT = 120s;
 constexpr auto WINDOW_LIMIT = 60s;
 constexpr char INPUT_REJECTED[] =
     "Windows rejected the input event; input was paused and released.";
+constexpr char LOCAL_PAUSE_HELD[] = "The local pause state could not be changed.";
+constexpr char NO_SESSION[] = "No locally approved session is active.";
+constexpr char LOCAL_INPUT_FIRST[] = "Local input has priority; remote input was held back.";
+// The host holds remote input back from when its main loop notes the local
+// user's input, a little after X saw it.
+constexpr auto LOCAL_INPUT_MARGIN = 500ms;
 constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
+
+// A session that may use the pointer and the keyboard, with a lease ending
+// `lease_ms` after now. Each call's ticket carries `nonce_change` in one
+// byte of its nonce, so that two calls within one second still make two
+// different tickets for the same session.
+native_protocol::SessionStartCommand keyboard_session_start(std::uint64_t lease_ms = 300'000,
+                                                            char nonce_change = 0) {
+  native_protocol::SessionStartCommand request = testing::current_session_start(
+      {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
+      [nonce_change](std::string& ticket) {
+        char& byte = ticket[ticket.find(testing::valid_session_ticket().nonce()) + 5];
+        byte = static_cast<char>(byte ^ nonce_change);
+      });
+  request.lease_expires_at = ticket_issuer::unix_milliseconds_now() + lease_ms;
+  return request;
+}
+
+// Runs window_tool.exe, another program on the local user's desktop, with
+// `command` against the host's indicator; its output lines.
+std::vector<std::string> run_window_tool(const std::string& command) {
+  const std::unique_ptr<browser_peer::HostProcess> tool =
+      start_wine_program("window_tool", {command});
+  if (!tool) return {"(not started)"};
+  tool->close_input();
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line = tool->receive_line(WINDOW_LIMIT)) lines.push_back(*line);
+  tool->wait_for_exit(WINDOW_LIMIT);
+  return lines;
+}
 
 // One connection to the host's .exe under Wine, with the input probe
 // watching the desktop.
@@ -63,6 +102,11 @@ class WineSessionTest : public ::testing::Test {
     std::ofstream(config / "native-host-config.json") << testing::valid_config_json();
 
     ASSERT_TRUE(probe_.start());
+    // Wine takes a window that appears under the X pointer for a move of
+    // the local user's (X says the pointer entered it); Windows does not.
+    // The pointer waits where neither the consent box nor the indicator
+    // appears, whatever the test before left it on.
+    ASSERT_TRUE(user_.move_pointer(1900, 1060));
     host_ = browser_peer::HostProcess::start(
         browser_peer::wine_host(desktop.harness, desktop.state_dir, desktop.host_exe,
                                 local_app_data_.string(), {std::string(testing::CALLER_ORIGIN)}));
@@ -81,14 +125,24 @@ class WineSessionTest : public ::testing::Test {
   // Asks for a session that may use the pointer and the keyboard, and
   // answers the consent dialog with `keys` as the local user would. The
   // reply's error, or "" when the session started.
-  std::string start_session(const std::string& keys) {
-    const native_protocol::SessionStartCommand request = testing::current_session_start(
-        {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard});
+  std::string start_session(
+      const std::string& keys,
+      const native_protocol::SessionStartCommand& request = keyboard_session_start()) {
     if (!connection_->send_command(ticket_issuer::session_start_json(request))) return "(not sent)";
     const std::optional<std::string> dialog = user_.wait_for_window(CONSENT_TITLE, WINDOW_LIMIT);
     if (!dialog) return "(no consent dialog)";
     if (!user_.answer_consent(*dialog, keys)) return "(could not answer)";
     const std::optional<Json> reply = connection_->receive_reply();
+    return reply ? reply_error(*reply) : "(no reply)";
+  }
+
+  // A session-start for the running session: no dialog, the reply's error.
+  std::string refresh(const native_protocol::SessionStartCommand& request) {
+    return command(ticket_issuer::session_start_json(request));
+  }
+
+  std::string command(const Json& message) {
+    const std::optional<Json> reply = connection_->ask(message);
     return reply ? reply_error(*reply) : "(no reply)";
   }
 
@@ -128,12 +182,25 @@ class WineSessionTest : public ::testing::Test {
   // The status once `done` holds for it: the local user's actions reach the
   // session within the host's next loop turn.
   Json status_once(const std::function<bool(const Json&)>& done) {
-    return poll(
-        [this] {
-          const std::optional<Json> reply = connection_->ask({{"type", "status"}});
-          return reply ? (*reply)["status"] : Json();
-        },
-        [&](const Json& status) { return status.is_object() && done(status); });
+    return poll([this] { return status(); },
+                [&](const Json& status) { return status.is_object() && done(status); });
+  }
+
+  Json status() {
+    const std::optional<Json> reply = connection_->ask({{"type", "status"}});
+    return reply ? (*reply)["status"] : Json();
+  }
+
+  // Whether status says paused, once it says `wanted`.
+  bool paused_once(bool wanted) {
+    return status_once([wanted](const Json& s) { return s.value("paused", !wanted) == wanted; })
+        .value("paused", !wanted);
+  }
+
+  // Waits until remote input goes through again after the local user's own
+  // input (a click on the indicator is some).
+  static void let_local_input_settle() {
+    std::this_thread::sleep_for(native_host::LOCAL_INPUT_PRIORITY + LOCAL_INPUT_MARGIN);
   }
 
   // Clicks a button of the indicator the way the local user would.
@@ -209,15 +276,14 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
   expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
 
   click_indicator(desktop_user::pause_button);
-  EXPECT_TRUE(
-      status_once([](const Json& s) { return s.value("paused", false); }).value("paused", false));
+  EXPECT_TRUE(paused_once(true));
   expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
   EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
 
   click_indicator(desktop_user::pause_button);
-  EXPECT_FALSE(
-      status_once([](const Json& s) { return !s.value("paused", true); }).value("paused", true));
-  turn_to_the_desktop();  // the click gave the indicator the focus again
+  EXPECT_FALSE(paused_once(false));
+  turn_to_the_desktop();     // the click gave the indicator the focus again
+  let_local_input_settle();  // and was the local user's input
   ASSERT_EQ(control(key_transition("KeyD", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
 
@@ -262,6 +328,132 @@ TEST_F(WineSessionTest, TheEndOfTheConnectionLetsGoOfEverything) {
   expect_in_order(probe_.drain_marked_records(2s), {key("up", 'F', 0), mouse("right-up")});
   EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
 }
+
+TEST_F(WineSessionTest, TheLocalUsersPauseHoldsAgainstTheRemoteSideAndARefresh) {
+  ASSERT_EQ(start_session("y"), "");
+  click_indicator(desktop_user::pause_button);
+  ASSERT_TRUE(paused_once(true));
+
+  const std::string session_id(testing::SESSION_ID);
+  EXPECT_EQ(command({{"type", "pause"}, {"paused", false}}), LOCAL_PAUSE_HELD);
+  EXPECT_EQ(command({{"type", "session-pause"}, {"sessionId", session_id}, {"paused", false}}),
+            LOCAL_PAUSE_HELD);
+  EXPECT_EQ(control({{"type", "pause-input"}, {"paused", false}}), LOCAL_PAUSE_HELD);
+  EXPECT_EQ(control(pointer(0.5, 0.5, 1)), INPUT_REJECTED);
+  EXPECT_EQ(control(key_transition("KeyH", true)), INPUT_REJECTED);
+  EXPECT_TRUE(probe_.drain_marked_records(1s).empty()) << "nothing reached the desktop";
+  EXPECT_TRUE(status().value("paused", false));
+
+  // The same session, requester, grant and display on a second ticket.
+  ASSERT_EQ(refresh(keyboard_session_start(300'000, 1)), "");
+  EXPECT_TRUE(status().value("paused", false)) << "the refresh leaves the local user's pause";
+  EXPECT_EQ(control(pointer(0.5, 0.5, 1)), INPUT_REJECTED);
+
+  click_indicator(desktop_user::pause_button);
+  EXPECT_FALSE(paused_once(false));
+  turn_to_the_desktop();     // the click gave the indicator the focus again
+  let_local_input_settle();  // and was the local user's input
+  ASSERT_EQ(control(key_transition("KeyI", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'I', 0)});
+}
+
+TEST_F(WineSessionTest, ARefreshShowsItsNewExpiryInTheIndicator) {
+  const auto expires_line = [](const native_protocol::SessionStartCommand& request) {
+    return "\\r\\nExpires: " + std::to_string(seconds_rounded_up(request.lease_expires_at)) +
+           " UTC\\r\\n";
+  };
+  // The indicator's info text once it shows `wanted`: the refresh reaches
+  // the window as a posted message.
+  const auto info_once_showing = [](const std::string& wanted) {
+    return poll(
+        [] {
+          const std::vector<std::string> lines = run_window_tool("texts");
+          return lines.size() > 1 && lines[1].starts_with("info: ") ? lines[1].substr(6)
+                                                                    : "(no info text)";
+        },
+        [&](const std::string& info) { return info.find(wanted) != std::string::npos; });
+  };
+
+  const native_protocol::SessionStartCommand first = keyboard_session_start(300'000);
+  ASSERT_EQ(start_session("y", first), "");
+  const std::string before = info_once_showing(expires_line(first));
+  EXPECT_NE(before.find(expires_line(first)), std::string::npos) << before;
+
+  const native_protocol::SessionStartCommand later = keyboard_session_start(200'000, 1);
+  ASSERT_EQ(refresh(later), "");
+  const std::string after = info_once_showing(expires_line(later));
+  EXPECT_NE(after.find(expires_line(later)), std::string::npos) << after;
+}
+
+TEST_F(WineSessionTest, TheLocalUsersOwnInputHoldsRemoteInputBackForASecond) {
+  ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
+  ASSERT_EQ(control(key_transition("KeyJ", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'J', 0)});
+
+  const struct {
+    const char* label;
+    Json message;
+  } remote[] = {
+      {"pointer", pointer(0.5, 0.5, 1)},
+      {"wheel", {{"type", "scroll"}, {"horizontal", 0}, {"vertical", 2}}},
+      {"key", key_transition("KeyK", true)},
+  };
+  // Wine sees the X pointer only over its own windows: the local user moves
+  // it over the indicator's info text, a little further each time.
+  const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+  ASSERT_TRUE(indicator);
+  const std::optional<desktop_user::WindowGeometry> area = user_.geometry(*indicator);
+  ASSERT_TRUE(area);
+  int x = area->x + 40;
+  for (const auto& r : remote) {
+    SCOPED_TRACE(r.label);
+    // Sent once the probe's hooks saw the move: Wine has run the indicator's
+    // hooks for it by then, which were installed later and so go first.
+    ASSERT_TRUE(user_.move_pointer(x += 40, area->y + 60));
+    ASSERT_TRUE(probe_.wait_for_local_input());
+    EXPECT_EQ(control(r.message), LOCAL_INPUT_FIRST);
+  }
+  // The first local input after a quiet second let go of the remote key.
+  expect_in_order(probe_.drain_marked_records(1s), {key("up", 'J', 0)});
+
+  let_local_input_settle();
+  ASSERT_EQ(control(pointer(0.25, 0.25, 0)), "");
+  expect_in_order(probe_.take_marked_records(1), {move_to(480, 270)});
+}
+
+// Another program on the desktop closes, hides or stops the indicator; the
+// session must not outlive what the local user is shown.
+class WineSessionIndicatorTakenAwayTest : public WineSessionTest,
+                                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WineSessionIndicatorTakenAwayTest, EndsTheSessionAndLetsGoOfHeldInput) {
+  ASSERT_EQ(start_session("y"), "");
+  turn_to_the_desktop();
+  ASSERT_EQ(control(key_transition("KeyG", true)), "");
+  expect_in_order(probe_.take_marked_records(1), {key("down", 'G', 0)});
+
+  ASSERT_EQ(run_window_tool(GetParam()), std::vector<std::string>{"done"});
+  EXPECT_FALSE(status_once([](const Json& s) {
+                 return !s.value("connected", true);
+               }).value("connected", true));
+  expect_in_order(probe_.take_marked_records(1), {key("up", 'G', 0)});
+  EXPECT_EQ(poll([] { return run_window_tool("texts"); },
+                 [](const std::vector<std::string>& lines) {
+                   return lines == std::vector<std::string>{"no indicator"};
+                 }),
+            std::vector<std::string>{"no indicator"})
+      << "the window is gone, not only hidden";
+  EXPECT_EQ(control(pointer(0.5, 0.5, 0)), NO_SESSION);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherProgram, WineSessionIndicatorTakenAwayTest,
+                         ::testing::Values("post-close", "hide", "quit-thread"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tandomar::wine_desktop

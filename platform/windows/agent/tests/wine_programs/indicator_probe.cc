@@ -38,7 +38,6 @@
 
 #include "os/win32/windows_headers.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -46,6 +45,7 @@
 #include <string>
 #include <thread>
 
+#include "indicator_texts.h"
 #include "native_host/channel.h"
 #include "native_host/message_catalogue.h"
 #include "native_host/session/session_indicator.h"
@@ -54,7 +54,6 @@
 #include "os/process_services.h"
 #include "os/win32/wide_text_win.h"
 #include "probe_output.h"
-#include "window_text.h"
 
 namespace {
 
@@ -67,32 +66,6 @@ std::string hex(unsigned long value) {
   return text;
 }
 
-// The children in the order the indicator creates them: the info text and
-// the status line (id 0, top to bottom), then the pause/resume button (1001)
-// and the stop button (1002). Z order is no guide: Wine and Windows differ.
-std::vector<HWND> children_of(HWND window) {
-  std::vector<HWND> children;
-  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    children.push_back(child);
-  }
-  const auto place = [](HWND child) {
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    return std::pair(GetDlgCtrlID(child), rect.top);
-  };
-  std::sort(children.begin(), children.end(), [&](HWND a, HWND b) { return place(a) < place(b); });
-  return children;
-}
-
-void print_texts(HWND window) {
-  const std::vector<HWND> children = children_of(window);
-  print_line("title: " + window_text(window));
-  print_line("info: " + escape_line_breaks(children.size() > 0 ? window_text(children[0]) : ""));
-  print_line("status: " + (children.size() > 1 ? window_text(children[1]) : ""));
-  print_line("button: " + (children.size() > 2 ? window_text(children[2]) : ""));
-}
-
 void print_layout(HWND window) {
   RECT bounds{};
   GetWindowRect(window, &bounds);
@@ -100,7 +73,7 @@ void print_layout(HWND window) {
              " exstyle=" + hex(GetWindowLongW(window, GWL_EXSTYLE)) +
              " size=" + std::to_string(bounds.right - bounds.left) + "x" +
              std::to_string(bounds.bottom - bounds.top));
-  for (HWND child : children_of(window)) {
+  for (HWND child : indicator_children(window)) {
     wchar_t class_name[64] = {};
     GetClassNameW(child, class_name, 64);
     RECT rect{};
@@ -249,7 +222,7 @@ int main(int argc, char** argv) {
     } else if (line->starts_with("inject-space ")) {
       print_line(inject_key(std::stoull(line->substr(13)), VK_SPACE));
     } else if (*line == "texts") {
-      print_texts(hwnd());
+      print_indicator_texts(hwnd());
     } else if (*line == "layout") {
       print_layout(hwnd());
     } else if (*line == "origin") {

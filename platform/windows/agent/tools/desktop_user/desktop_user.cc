@@ -111,6 +111,10 @@ bool DesktopUser::click(int x, int y) {
       .has_value();
 }
 
+bool DesktopUser::move_pointer(int x, int y) {
+  return run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).has_value();
+}
+
 bool DesktopUser::answer_consent(const std::string& dialog, std::string_view keys) {
   // The box was on the screen before the caller found it: from now on the
   // delay is certainly over after this long.

@@ -48,6 +48,8 @@ class DesktopUser {
   bool press(std::string_view keys);
   // Moves the pointer to a point of the screen and clicks the left button.
   bool click(int x, int y);
+  // Moves the pointer to a point of the screen, and no more.
+  bool move_pointer(int x, int y);
   // Answers the local consent box `dialog`, found on the screen, with
   // `keys`: waits until its Yes can be chosen (CONSENT_YES_DELAY after the
   // box appeared), then focuses the box and presses the keys.

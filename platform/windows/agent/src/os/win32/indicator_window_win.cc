@@ -351,7 +351,10 @@ class Win32IndicatorWindows final : public IndicatorWindows {
         DispatchMessageW(&message);
       }
       // A WM_QUIT from anyone else ends the loop with the window still up:
-      // the session ends with it.
+      // the session ends with it. The hooks go first: nothing serves their
+      // calls any more, and the session's release of held input must not
+      // wait on them (Wine loses it, Windows holds it up to the timeout).
+      remove_hooks();
       if (IsWindow(window) != FALSE) end_indicator(window, true);
     }
     remove_hooks();
