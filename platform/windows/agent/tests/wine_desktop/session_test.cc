@@ -147,7 +147,8 @@ class WineSessionTest : public ::testing::Test {
   }
 
   // The indicator is the foreground window once it appears, and while it is
-  // the host's key presses are dropped, as are its button presses over it.
+  // the host's keys go to it (its Space and Return are dropped), as do its
+  // button presses over it (dropped too).
   // The local user turns from it to the desktop, with the pointer away from
   // it, so that the host's input goes on to the probe. The probe swallows
   // the host's moves, so the pointer stays where it is left; Wine does not
