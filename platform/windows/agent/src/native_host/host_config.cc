@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "native_host/host_paths.h"
+#include "native_host/trusted_ticket_keys.h"
 #include "native_protocol/display_text.h"
 #include "native_protocol/message_decoder.h"
 
@@ -76,10 +77,17 @@ Result<ValidatedHostConfig, FatalError> validate_host_config(
                                   [](std::uint8_t b) { return b == 0; })) {
     return invalid();
   }
+  // A malformed key list is told as a fault of the document, like a wrong
+  // type: the member has no looser form that merely fails validation.
+  if (config.trusted_ticket_keys &&
+      !is_valid_trusted_ticket_key_list(*config.trusted_ticket_keys)) {
+    return fail(fatal(FatalErrorKind::ConfigurationSchemaInvalid));
+  }
 
   ValidatedHostConfig validated;
   validated.target_device_id = *device_id;
   validated.target_identity_fingerprint = *fingerprint;
+  validated.trusted_ticket_keys = config.trusted_ticket_keys;
   return validated;
 }
 

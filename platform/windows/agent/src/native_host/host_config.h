@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "common/byte_array.h"
 #include "common/result.h"
@@ -22,6 +24,8 @@ inline constexpr std::size_t MAX_HOST_CONFIG_BYTES = 4096;
 struct ValidatedHostConfig {
   native_protocol::Uuid target_device_id{};
   Bytes32 target_identity_fingerprint{};
+  // The pinned ticket-signing keys, when the configuration names them.
+  std::optional<std::vector<native_protocol::TrustedTicketKey>> trusted_ticket_keys;
 };
 
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,

@@ -65,6 +65,8 @@ bool read(const JsonValue& value, PermissionName& out) {
   return true;
 }
 
+bool read(const JsonValue& value, TrustedTicketKey& out);
+
 template <typename T>
 bool read(const JsonValue& value, std::vector<T>& out) {
   const auto* array = std::get_if<JsonArray>(&value.data);
@@ -96,6 +98,19 @@ class ObjectReader {
     if (!ok_) return *this;
     const JsonValue* value = find(name);
     ok_ = value != nullptr && read(*value, out);
+    return *this;
+  }
+
+  // A member that may be left out; when present it must read as a T, so a
+  // null is refused like any other wrong type.
+  template <typename T>
+  ObjectReader& optional_member(std::string_view name, std::optional<T>& out) {
+    if (!ok_) return *this;
+    const JsonValue* value = find(name);
+    if (value == nullptr) return *this;
+    T item{};
+    ok_ = read(*value, item);
+    if (ok_) out = std::move(item);
     return *this;
   }
 
@@ -162,6 +177,14 @@ bool read(const JsonValue& value, TicketKeyMetadata& out) {
       .member("algorithm", out.algorithm)
       .member("publicKey", out.public_key)
       .member("encoding", out.encoding);
+  return reader.finish();
+}
+
+bool read(const JsonValue& value, TrustedTicketKey& out) {
+  const auto* object = std::get_if<JsonObject>(&value.data);
+  if (object == nullptr) return false;
+  ObjectReader reader(*object);
+  reader.member("keyId", out.key_id).member("publicKey", out.public_key);
   return reader.finish();
 }
 
@@ -297,7 +320,8 @@ bool read(const JsonValue& value, HostConfig& out) {
   reader.member("allowedExtensionIds", out.allowed_extension_ids)
       .member("targetDeviceId", out.target_device_id)
       .member("targetIdentityFingerprint", out.target_identity_fingerprint)
-      .member("deviceName", out.device_name);
+      .member("deviceName", out.device_name)
+      .optional_member("trustedTicketKeys", out.trusted_ticket_keys);
   return reader.finish();
 }
 

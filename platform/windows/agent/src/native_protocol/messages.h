@@ -132,11 +132,22 @@ using IncomingMessage = std::variant<HelloMessage, ChallengeAckMessage, CommandM
 
 // ---- The host configuration file ----------------------------------------
 
+// One of the web service's ticket-signing keys that this installation
+// trusts, in the same text forms as a session-start's ticketKey.
+struct TrustedTicketKey {
+  std::string key_id;
+  std::string public_key;
+
+  bool operator==(const TrustedTicketKey&) const = default;
+};
+
 struct HostConfig {
   std::vector<std::string> allowed_extension_ids;
   std::string target_device_id;
   std::string target_identity_fingerprint;
   std::string device_name;
+  // Absent unless the installation pins the service's keys.
+  std::optional<std::vector<TrustedTicketKey>> trusted_ticket_keys;
 };
 
 // ---- Outgoing messages --------------------------------------------------

@@ -26,6 +26,22 @@ bool decodes_to_curve_point(const Bytes32& key) {
   return crypto_core_ed25519_add(sum, key.data(), key.data()) == 0;
 }
 
+// Small-order points are those that eight times over give the identity,
+// whose encoding is a one followed by zeros.
+bool has_small_order(const Bytes32& point) {
+  Bytes32 multiple = point;
+  for (int doubling = 0; doubling < 3; ++doubling) {
+    Bytes32 doubled{};
+    if (crypto_core_ed25519_add(doubled.data(), multiple.data(), multiple.data()) != 0) {
+      return false;
+    }
+    multiple = doubled;
+  }
+  Bytes32 identity{};
+  identity[0] = 1;
+  return multiple == identity;
+}
+
 // libsodium's detached verification is pure Ed25519 and refuses a
 // non-canonical S and small-order R or A, comparing R in constant time.
 bool signature_verifies(std::string_view signature, std::string_view ticket, const Bytes32& key) {
@@ -38,6 +54,10 @@ bool signature_verifies(std::string_view signature, std::string_view ticket, con
 }
 
 }  // namespace
+
+bool is_usable_public_key(const Bytes32& public_key) {
+  return decodes_to_curve_point(public_key) && !has_small_order(public_key);
+}
 
 Result<VerifiedTicket, TicketError> verify_ticket_signature(
     const SignedSessionTicket& signed_ticket, std::string_view key_id, const Bytes32& public_key,

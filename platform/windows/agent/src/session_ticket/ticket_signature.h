@@ -24,6 +24,10 @@ struct VerifiedTicket {
   Bytes32 ticket_digest{};  // SHA-256 of the ticket bytes alone
 };
 
+// Whether 32 bytes can ever verify a signature: a point on the curve that
+// is not of small order.
+bool is_usable_public_key(const Bytes32& public_key);
+
 // Re-checks the sizes and canonical form, binds the ticket to the key id,
 // verifies the Ed25519 signature over the domain-prefixed ticket bytes with
 // the strict rules (canonical S, no small-order R or key), then validates

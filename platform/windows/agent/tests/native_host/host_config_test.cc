@@ -4,6 +4,8 @@
 
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
+#include "support/ticket_fixtures.h"
+#include "ticket_issuer/ticket_builder.h"
 
 namespace tandomar::native_host {
 namespace {
@@ -103,11 +105,78 @@ TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
   EXPECT_EQ(read_failure.error().os_error.code, FakeFileSystem::INJECTED_ERROR);
 }
 
+// The pinned keys follow the ticketKey text rules, and any fault in the list
+// is a fault of the document.
+TEST_F(LoadHostConfigTest, TrustedTicketKeysFollowTheTicketKeyRules) {
+  const auto entry = [](std::string_view key_id, std::string_view public_key) {
+    return R"({"keyId":")" + std::string(key_id) + R"(","publicKey":")" + std::string(public_key) +
+           R"("})";
+  };
+  const std::string key =
+      ticket_issuer::ticket_key_metadata(testing::ticket_signing_key(), "k").public_key;
+  const auto entries = [&](std::size_t count) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      list += (i == 0 ? "" : ",") + entry("key-" + std::to_string(i), key);
+    }
+    return list + "]";
+  };
+  struct Case {
+    const char* label;
+    std::string keys_json;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"one key", "[" + entry("issuer-2026-12", key) + "]", true},
+      {"sixteen keys, one key under several ids", entries(16), true},
+      {"key id of 64 bytes", "[" + entry(std::string(64, '~'), key) + "]", true},
+      {"seventeen keys", entries(17), false},
+      {"empty list", "[]", false},
+      {"null", "null", false},
+      {"one entry, not a list", entry("issuer", key), false},
+      {"text", "\"" + key + "\"", false},
+      {"duplicate key id", "[" + entry("issuer", key) + "," + entry("issuer", key) + "]", false},
+      {"entry without its key", R"([{"keyId":"issuer"}])", false},
+      {"entry with another member",
+       R"([{"keyId":"issuer","publicKey":")" + key + R"(","algorithm":"Ed25519"}])", false},
+      {"empty key id", "[" + entry("", key) + "]", false},
+      {"key id of 65 bytes", "[" + entry(std::string(65, '~'), key) + "]", false},
+      {"key id with a space", "[" + entry("issuer 1", key) + "]", false},
+      {"key with padding", "[" + entry("issuer", key + "=") + "]", false},
+      {"key in standard base64", "[" + entry("issuer", "+" + key.substr(1)) + "]", false},
+      {"key of 31 bytes", "[" + entry("issuer", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHw") + "]",
+       false},
+      {"key of 33 bytes",
+       "[" + entry("issuer", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAh") + "]", false},
+      {"key off the curve",
+       "[" + entry("issuer", "AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + "]", false},
+      {"key of order four",
+       "[" + entry("issuer", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + "]", false},
+      {"the identity as key",
+       "[" + entry("issuer", "AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + "]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    files_.files[CONFIG_PATH] = testing::config_json_with_trusted_keys(c.keys_json);
+    const auto loaded = load();
+    const auto validated = loaded ? validate_host_config(*loaded)
+                                  : Result<ValidatedHostConfig, FatalError>(fail(loaded.error()));
+    ASSERT_EQ(validated.ok(), c.valid);
+    if (validated) {
+      ASSERT_TRUE(validated->trusted_ticket_keys);
+      EXPECT_EQ(validated->trusted_ticket_keys, loaded->trusted_ticket_keys);
+    } else {
+      EXPECT_EQ(validated.error().kind, FatalErrorKind::ConfigurationSchemaInvalid);
+    }
+  }
+}
+
 TEST(ValidateHostConfigTest, DerivesTheDeviceIdAndFingerprint) {
   const auto validated = validate_host_config(testing::valid_host_config());
   ASSERT_TRUE(validated);
   EXPECT_EQ(native_protocol::format_uuid_text(validated->target_device_id), testing::DEVICE_ID);
   for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(validated->target_identity_fingerprint[i], i + 1);
+  EXPECT_FALSE(validated->trusted_ticket_keys) << "no keys pinned";
 }
 
 TEST(ValidateHostConfigTest, EnforcesEveryRule) {

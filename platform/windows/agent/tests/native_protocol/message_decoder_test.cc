@@ -751,6 +751,7 @@ TEST(HostConfigDecoder, DecodesTheConfigurationObject) {
   EXPECT_EQ(config->target_device_id, SESSION_ID);
   EXPECT_EQ(config->target_identity_fingerprint, "AAAA");
   EXPECT_EQ(config->device_name, "Front desk");
+  EXPECT_FALSE(config->trusted_ticket_keys) << "no keys pinned";
 
   const auto empty_list = decode_host_config(
       R"({"deviceName":"d","allowedExtensionIds":[],"targetIdentityFingerprint":"f","targetDeviceId":"t"})");

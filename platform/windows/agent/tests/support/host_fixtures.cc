@@ -13,11 +13,18 @@ std::string valid_config_json() {
          R"(","deviceName":")" + std::string(DEVICE_NAME) + R"("})";
 }
 
+std::string config_json_with_trusted_keys(std::string_view keys_json) {
+  std::string text = valid_config_json();
+  text.insert(text.size() - 1, R"(,"trustedTicketKeys":)" + std::string(keys_json));
+  return text;
+}
+
 native_protocol::HostConfig valid_host_config() {
   return {{std::string(EXTENSION_ID)},
           std::string(DEVICE_ID),
           std::string(DEVICE_FINGERPRINT),
-          std::string(DEVICE_NAME)};
+          std::string(DEVICE_NAME),
+          std::nullopt};
 }
 
 native_host::ActiveSession make_active_session(

@@ -26,6 +26,8 @@ inline constexpr std::string_view SESSION_ID = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d
 // The configuration above as the file holds it.
 std::string valid_config_json();
 native_protocol::HostConfig valid_host_config();
+// valid_config_json() with a "trustedTicketKeys" member of this JSON text.
+std::string config_json_with_trusted_keys(std::string_view keys_json);
 
 // The window handle of the sessions made below.
 inline constexpr os::WindowHandle SESSION_INDICATOR{0x5E55};

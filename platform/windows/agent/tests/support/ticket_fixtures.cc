@@ -30,6 +30,16 @@ const ticket_issuer::SigningKey& ticket_signing_key() {
   return key;
 }
 
+std::string trusted_ticket_key_json(const ticket_issuer::SigningKey& key, std::string_view key_id) {
+  return R"({"keyId":")" + std::string(key_id) + R"(","publicKey":")" +
+         ticket_issuer::ticket_key_metadata(key, std::string(key_id)).public_key + R"("})";
+}
+
+std::string pinned_config_json() {
+  return config_json_with_trusted_keys(
+      "[" + trusted_ticket_key_json(ticket_signing_key(), TICKET_KEY_ID) + "]");
+}
+
 session_ticket::SessionTicket valid_session_ticket() {
   ticket_issuer::TicketContents contents;
   contents.session_id = uuid(SESSION_ID);

@@ -26,6 +26,11 @@ inline constexpr std::string_view TICKET_KEY_ID = "issuer-2026-12";
 // The same key pair every time.
 const ticket_issuer::SigningKey& ticket_signing_key();
 
+// One "trustedTicketKeys" entry naming `key` as `key_id`.
+std::string trusted_ticket_key_json(const ticket_issuer::SigningKey& key, std::string_view key_id);
+// valid_config_json() pinning ticket_signing_key() as TICKET_KEY_ID.
+std::string pinned_config_json();
+
 // Issued 10 s before TICKET_NOW_S, living 120 s, granting VIEW_SCREEN and
 // SEND_POINTER for SESSION_ID, from REQUESTER_DEVICE_ID to DEVICE_ID.
 session_ticket::SessionTicket valid_session_ticket();
