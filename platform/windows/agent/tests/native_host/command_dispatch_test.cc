@@ -10,6 +10,7 @@
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
+#include "ticket_issuer/ticket_builder.h"
 
 namespace tandomar::native_host {
 namespace {
@@ -201,6 +202,85 @@ TEST_F(CommandDispatchTest, SessionStartVerifiesAgainstThisDevice) {
   state_.validated.target_identity_fingerprint[0] ^= 1;
   EXPECT_EQ(run(testing::valid_session_start_request()),
             "The signed session ticket or verification key is invalid or expired.");
+}
+
+// The fixtures' ticket with another nonce, signed by `key` under `key_id`.
+SessionStartCommand signed_by(const ticket_issuer::SigningKey& key, const std::string& key_id,
+                              std::uint8_t nonce) {
+  session_ticket::SessionTicket ticket = testing::valid_session_ticket();
+  ticket.set_signing_key_id(key_id);
+  ticket.set_nonce(std::string(32, static_cast<char>(nonce)));
+  const ticket_issuer::MintedTicket minted = ticket_issuer::mint_ticket(ticket, key);
+  SessionStartCommand request = testing::session_start_request(minted.signed_ticket);
+  request.ticket_key = minted.ticket_key;
+  return request;
+}
+
+const ticket_issuer::SigningKey& stranger_key() {
+  static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::from_seed(Bytes32{7});
+  return key;
+}
+
+std::string public_key_text(const ticket_issuer::SigningKey& key) {
+  return ticket_issuer::ticket_key_metadata(key, "k").public_key;
+}
+
+// Tickets that verify against the key their request names, but not from
+// the pinned service: accepted as they stand without a pin, refused before
+// the local user sees anything with one.
+TEST_F(CommandDispatchTest, PinnedKeysDecideWhichSignedTicketsReachTheLocalUser) {
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
+  const std::string pinned_id(testing::TICKET_KEY_ID);
+  const auto next_key = ticket_issuer::SigningKey::from_seed(Bytes32{9});
+  HostConfig pinned = testing::valid_host_config();
+  pinned.trusted_ticket_keys = {{"issuer-2027-01", public_key_text(next_key)},
+                                {pinned_id, public_key_text(testing::ticket_signing_key())}};
+  const std::pair<const char*, SessionStartCommand> cases[] = {
+      {"unknown key id", signed_by(stranger_key(), "intruder-1", 1)},
+      {"known key id, another key", signed_by(stranger_key(), pinned_id, 1)},
+      {"a pinned key under another pinned id",
+       signed_by(testing::ticket_signing_key(), "issuer-2027-01", 1)},
+  };
+  for (const auto& [label, command] : cases) {
+    SCOPED_TRACE(label);
+    state_.session.reset();
+    state_.validated = *validate_host_config(testing::valid_host_config());
+    desktop_.consent.answers = {testing::ANSWER_YES};
+    EXPECT_EQ(run(command), "") << "without a pin, the request's own key counts";
+
+    state_.session.reset();
+    state_.validated = *validate_host_config(pinned);
+    const std::size_t boxes = desktop_.consent.shown.size();
+    desktop_.consent.answers = {testing::ANSWER_YES};
+    EXPECT_EQ(run(command), "The signed session ticket or verification key is invalid or expired.");
+    EXPECT_FALSE(state_.session);
+    EXPECT_EQ(desktop_.consent.shown.size(), boxes) << "no dialog";
+  }
+}
+
+// A refresh goes through the same door as a first start.
+TEST_F(CommandDispatchTest, APinnedKeyStartsAndRefreshesASessionThatNoOtherKeyCanRefresh) {
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS);
+  state_.config.trusted_ticket_keys = {
+      {std::string(testing::TICKET_KEY_ID), public_key_text(testing::ticket_signing_key())}};
+  state_.validated = *validate_host_config(state_.config);
+  desktop_.consent.answers = {testing::ANSWER_YES};
+  ASSERT_EQ(run(testing::valid_session_start_request()), "");
+  ASSERT_TRUE(state_.session);
+  const std::uint64_t lease = state_.session->gate.grant->lease_expiry;
+
+  fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS + 1000);
+  SessionStartCommand stranger = signed_by(stranger_key(), std::string(testing::TICKET_KEY_ID), 2);
+  stranger.lease_expires_at += 1000;
+  EXPECT_EQ(run(stranger), "The signed session ticket or verification key is invalid or expired.");
+  EXPECT_EQ(state_.session->gate.grant->lease_expiry, lease);
+
+  SessionStartCommand pinned =
+      signed_by(testing::ticket_signing_key(), std::string(testing::TICKET_KEY_ID), 2);
+  pinned.lease_expires_at += 1000;
+  EXPECT_EQ(run(pinned), "");
+  EXPECT_EQ(state_.session->gate.grant->lease_expiry, lease + 1);
+  EXPECT_EQ(desktop_.consent.shown.size(), 1u);
 }
 
 TEST_F(CommandDispatchTest, ARejectedRequestIdDoesNotRunTheCommand) {

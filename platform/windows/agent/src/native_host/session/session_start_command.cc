@@ -2,6 +2,7 @@
 
 #include "common/time_units.h"
 #include "native_host/session/session_start.h"
+#include "native_host/trusted_ticket_keys.h"
 #include "native_host/wall_clock.h"
 #include "session_ticket/session_request.h"
 
@@ -32,6 +33,11 @@ Result<void, CommandError> handle_session_start(
   // time checks and a refresh's lease check must see this one instant.
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(services.process.wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
+  // A pinned installation looks at nothing a key it does not trust signed.
+  const auto& trusted = state.validated.trusted_ticket_keys;
+  if (trusted && !is_trusted_ticket_key(*trusted, command.ticket_key)) {
+    return fail(CommandError::TicketOrKeyInvalid);
+  }
   const auto verified =
       session_ticket::verify_session_request(command, state.validated.target_device_id,
                                              state.validated.target_identity_fingerprint, *now_ms);
