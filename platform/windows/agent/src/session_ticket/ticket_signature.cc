@@ -26,8 +26,10 @@ bool decodes_to_curve_point(const Bytes32& key) {
   return crypto_core_ed25519_add(sum, key.data(), key.data()) == 0;
 }
 
-// Small-order points are those that eight times over give the identity,
-// whose encoding is a one followed by zeros.
+// The encoding of the identity point: a one followed by zeros.
+constexpr Bytes32 IDENTITY{1};
+
+// Small-order points are those that eight times over give the identity.
 bool has_small_order(const Bytes32& point) {
   Bytes32 multiple = point;
   for (int doubling = 0; doubling < 3; ++doubling) {
@@ -37,9 +39,7 @@ bool has_small_order(const Bytes32& point) {
     }
     multiple = doubled;
   }
-  Bytes32 identity{};
-  identity[0] = 1;
-  return multiple == identity;
+  return multiple == IDENTITY;
 }
 
 // libsodium's detached verification is pure Ed25519 and refuses a
@@ -56,7 +56,13 @@ bool signature_verifies(std::string_view signature, std::string_view ticket, con
 }  // namespace
 
 bool is_usable_public_key(const Bytes32& public_key) {
-  return decodes_to_curve_point(public_key) && !has_small_order(public_key);
+  // Adding the identity writes the point back in its one canonical
+  // spelling; libsodium's verification refuses every other spelling.
+  Bytes32 same{};
+  const bool canonical_point =
+      crypto_core_ed25519_add(same.data(), public_key.data(), IDENTITY.data()) == 0 &&
+      same == public_key;
+  return canonical_point && !has_small_order(public_key);
 }
 
 Result<VerifiedTicket, TicketError> verify_ticket_signature(

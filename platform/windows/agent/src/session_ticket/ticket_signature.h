@@ -24,8 +24,8 @@ struct VerifiedTicket {
   Bytes32 ticket_digest{};  // SHA-256 of the ticket bytes alone
 };
 
-// Whether 32 bytes can ever verify a signature: a point on the curve that
-// is not of small order.
+// Whether 32 bytes can ever verify a signature: the canonical encoding of
+// a point on the curve that is not of small order.
 bool is_usable_public_key(const Bytes32& public_key);
 
 // Re-checks the sizes and canonical form, binds the ticket to the key id,

@@ -150,6 +150,8 @@ TEST_F(LoadHostConfigTest, TrustedTicketKeysFollowTheTicketKeyRules) {
        "[" + entry("issuer", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyAh") + "]", false},
       {"key off the curve",
        "[" + entry("issuer", "AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + "]", false},
+      {"key spelled the long way, y = p + 3",
+       "[" + entry("issuer", "8P_______________________________________38") + "]", false},
       {"key of order four",
        "[" + entry("issuer", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + "]", false},
       {"the identity as key",
