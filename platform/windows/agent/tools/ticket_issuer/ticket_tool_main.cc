@@ -27,6 +27,7 @@
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
 #include "session_ticket/session_request.h"
+#include "session_ticket/ticket_validation.h"
 #include "ticket_issuer/ticket_builder.h"
 #include "ticket_issuer/ticket_signer.h"
 
@@ -38,6 +39,7 @@ using ticket_issuer::SigningKey;
 constexpr const char* USAGE = R"(usage: tandomar-ticket --key-id ID
          --requester-device UUID --requester-fingerprint B64URL
          --target-device UUID --target-fingerprint B64URL [options]
+       tandomar-ticket --print-key --key-id ID [--key-file PATH]
 
 Mints a signed session ticket and prints
   {"sessionId":..., "signedTicket":..., "ticketKey":{...}}
@@ -47,6 +49,9 @@ entitlements out of order, a lifetime over 120 s, the same device on both
 ends...) is not minted; one that it refuses now (expired, or issued more
 than 30 s ahead) is minted with a warning.
 
+  --print-key            prints {"keyId":..., "publicKey":...} for the key and
+                         mints nothing: the entry of the host configuration's
+                         trustedTicketKeys that pins this key
   --key-file PATH        the Ed25519 signing key: its 32-byte seed in base64url;
                          a new random key is written there if the file is absent.
                          Default: $XDG_CONFIG_HOME/tandomar-dedarud/ticket-issuer.key
@@ -85,6 +90,7 @@ than 30 s ahead) is minted with a warning.
 }
 
 struct Options {
+  bool print_key = false;
   std::map<std::string, std::string> values;
   std::vector<std::string> entitlements;
 
@@ -122,6 +128,10 @@ Options parse_options(int argc, char** argv) {
     if (argument == "--help" || argument == "-h") {
       std::fputs(USAGE, stdout);
       std::exit(0);
+    }
+    if (argument == "--print-key") {
+      options.print_key = true;
+      continue;
     }
     if (argument.rfind("--", 0) != 0 || i + 1 >= argc)
       usage_error("unexpected argument " + argument);
@@ -311,17 +321,34 @@ void check_ticket(const session_ticket::SessionTicket& ticket,
   }
 }
 
-// Mints one ticket from the command line and prints it.
+SigningKey signing_key(const Options& options) {
+  const std::optional<std::string> key_file = options.get("key-file");
+  return load_or_create_key(key_file ? *key_file : default_key_file());
+}
+
+// What a host needs to pin the key: the key id and public key it signs with.
+int print_key(const Options& options) {
+  const std::string key_id = options.required("key-id");
+  if (!session_ticket::is_printable_token(key_id)) {
+    usage_error("--key-id must be 1 to 64 printable ASCII bytes without spaces");
+  }
+  const native_protocol::TicketKeyMetadata key =
+      ticket_issuer::ticket_key_metadata(signing_key(options), key_id);
+  const nlohmann::ordered_json output = {{"keyId", key.key_id}, {"publicKey", key.public_key}};
+  std::puts(output.dump().c_str());
+  return 0;
+}
+
+// Mints one ticket from the command line and prints it, or prints the key.
 int mint(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (options.print_key) return print_key(options);
   const std::string session_id = options.get("session-id").value_or(new_session_id());
   const ticket_issuer::TicketContents contents = ticket_contents(options, session_id);
   const session_ticket::SessionTicket ticket = ticket_issuer::build_session_ticket(contents);
   check_ticket(ticket, contents);
-  const std::optional<std::string> key_file = options.get("key-file");
-  const SigningKey key = load_or_create_key(key_file ? *key_file : default_key_file());
   const nlohmann::ordered_json output =
-      ticket_issuer::minted_ticket_json(ticket_issuer::mint_ticket(ticket, key));
+      ticket_issuer::minted_ticket_json(ticket_issuer::mint_ticket(ticket, signing_key(options)));
   std::puts(output.dump().c_str());
   return 0;
 }
