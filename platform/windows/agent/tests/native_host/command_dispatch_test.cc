@@ -216,11 +216,6 @@ SessionStartCommand signed_by(const ticket_issuer::SigningKey& key, const std::s
   return request;
 }
 
-const ticket_issuer::SigningKey& stranger_key() {
-  static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::from_seed(Bytes32{7});
-  return key;
-}
-
 std::string public_key_text(const ticket_issuer::SigningKey& key) {
   return ticket_issuer::ticket_key_metadata(key, "k").public_key;
 }
@@ -236,8 +231,8 @@ TEST_F(CommandDispatchTest, PinnedKeysDecideWhichSignedTicketsReachTheLocalUser)
   pinned.trusted_ticket_keys = {{"issuer-2027-01", public_key_text(next_key)},
                                 {pinned_id, public_key_text(testing::ticket_signing_key())}};
   const std::pair<const char*, SessionStartCommand> cases[] = {
-      {"unknown key id", signed_by(stranger_key(), "intruder-1", 1)},
-      {"known key id, another key", signed_by(stranger_key(), pinned_id, 1)},
+      {"unknown key id", signed_by(testing::stranger_signing_key(), "intruder-1", 1)},
+      {"known key id, another key", signed_by(testing::stranger_signing_key(), pinned_id, 1)},
       {"a pinned key under another pinned id",
        signed_by(testing::ticket_signing_key(), "issuer-2027-01", 1)},
   };
@@ -270,7 +265,8 @@ TEST_F(CommandDispatchTest, APinnedKeyStartsAndRefreshesASessionThatNoOtherKeyCa
   const std::uint64_t lease = state_.session->gate.grant->lease_expiry;
 
   fakes_.wall_clock.set_unix_milliseconds(testing::TICKET_NOW_MS + 1000);
-  SessionStartCommand stranger = signed_by(stranger_key(), std::string(testing::TICKET_KEY_ID), 2);
+  SessionStartCommand stranger =
+      signed_by(testing::stranger_signing_key(), std::string(testing::TICKET_KEY_ID), 2);
   stranger.lease_expires_at += 1000;
   EXPECT_EQ(run(stranger), "The signed session ticket or verification key is invalid or expired.");
   EXPECT_EQ(state_.session->gate.grant->lease_expiry, lease);

@@ -158,6 +158,26 @@ class HostProcessTest : public ::testing::Test {
     return host.receive_frame(REPLY_TIMEOUT).value_or("<no reply>");
   }
 
+  // Asks one host for each session-start in turn and expects its answer;
+  // on the Linux build, a verified ticket's last (no desktop to bound input
+  // to: under Wine the consent dialog would open, which the desktop tests
+  // answer); then a silent exit.
+  void expect_verdicts(
+      std::vector<std::pair<native_protocol::SessionStartCommand, std::string>> cases) {
+    const auto host = start();
+    const std::string challenge = handshake(*host);
+    if (host_under_test().wine_harness.empty()) {
+      cases.emplace_back(testing::current_session_start(), "Windows display enumeration failed.");
+    }
+    char id = 'a';
+    for (const auto& [request, text] : cases) {
+      const std::string request_id(32, id++);
+      EXPECT_EQ(ask(*host, challenge, request_id, testing::session_start_json(request)),
+                failure(request_id, text));
+    }
+    expect_silent_exit(*host, 0);
+  }
+
   // Closes the input and expects the given exit status with nothing more on
   // standard output and nothing at all on standard error.
   static void expect_silent_exit(HostProcess& host, int status) {
@@ -243,6 +263,10 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
       {"a folder in place of the file", "/", true, {origin}},
       {"empty configuration", "", true, {origin}},
       {"unknown configuration member", unknown_member, true, {origin}},
+      {"an empty list of trusted ticket keys",
+       testing::config_json_with_trusted_keys("[]"),
+       true,
+       {origin}},
       {"no caller origin", testing::valid_config_json(), true, {}},
       {"origin without its final slash",
        testing::valid_config_json(),
@@ -426,14 +450,12 @@ TEST_F(HostProcessTest, WritesTheSessionNotificationBelowLocalAppData) {
 }
 
 TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
-  const auto host = start();
-  const std::string challenge = handshake(*host);
   const auto changed = [](auto change) {
     native_protocol::SessionStartCommand request = testing::current_session_start();
     change(request);
     return request;
   };
-  std::vector<std::pair<native_protocol::SessionStartCommand, std::string>> cases = {
+  expect_verdicts({
       {changed([](auto& r) { r.requester_name = "   "; }),
        "The native session request is invalid or expired."},
       {changed([](auto& r) { r.signed_ticket.back() ^= 1; }),
@@ -449,19 +471,25 @@ TEST_F(HostProcessTest, SessionStartAnswersTicketVerdictsOnTheWire) {
        "The signed session ticket or verification key is invalid or expired."},
       {changed([](auto& r) { r.permissions.pop_back(); }),
        "The page permissions do not match the signed ticket."},
+  });
+}
+
+// A host that pins the service's key answers a ticket from any other key
+// with the ticket sentence, and the local user never sees a dialog: under
+// Wine one would leave the request unanswered.
+TEST_F(HostProcessTest, APinnedHostRefusesTicketsFromOtherKeysWithoutADialog) {
+  write_config(testing::pinned_config_json());
+  const auto signed_by = [](std::string_view key_id) {
+    return testing::current_session_start(
+        {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer},
+        [](std::string&) {}, testing::stranger_signing_key(), key_id);
   };
-  // Verified: the Linux build has no desktop to bound input to. Under Wine
-  // the consent dialog would open; the desktop tests answer it.
-  if (host_under_test().wine_harness.empty()) {
-    cases.emplace_back(testing::current_session_start(), "Windows display enumeration failed.");
-  }
-  char id = 'a';
-  for (const auto& [request, text] : cases) {
-    const std::string request_id(32, id++);
-    EXPECT_EQ(ask(*host, challenge, request_id, testing::session_start_json(request)),
-              failure(request_id, text));
-  }
-  expect_silent_exit(*host, 0);
+  expect_verdicts({
+      {signed_by("intruder-1"),
+       "The signed session ticket or verification key is invalid or expired."},
+      {signed_by(testing::TICKET_KEY_ID),
+       "The signed session ticket or verification key is invalid or expired."},
+  });
 }
 
 // However the browser's side goes away mid-session, the host ends the
@@ -547,13 +575,23 @@ TEST_F(HostProcessTest, AFloodOfControlMessagesIsRateLimitedAndLeavesNoTrace) {
   EXPECT_EQ(host->error_output(), NOTHING_HELD);
 }
 
-// What the ticket tool prints is what a session-start request needs. The
-// Linux build only: under Wine the verified ticket would open the consent
+// What the ticket tool prints is what a session-start request needs, and
+// the key it prints is what a host pins to take its tickets. The Linux
+// build only: under Wine the verified ticket would open the consent
 // dialog, which nobody here answers.
 TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   const std::string tool = host_under_test().ticket_tool;
   ASSERT_FALSE(tool.empty()) << "usage: --ticket-tool=PROGRAM";
   const std::filesystem::path key_file = local_app_data_ / "signing-key";
+  const auto key_process = HostProcess::start(
+      {{tool, "--print-key", "--key-file", key_file.string(), "--key-id", "demo-key"}, {}});
+  ASSERT_NE(key_process, nullptr);
+  key_process->close_input();
+  ASSERT_EQ(key_process->wait_for_exit(REPLY_TIMEOUT), 0) << key_process->error_output();
+  const std::string key_entry = key_process->unread_output();
+  EXPECT_TRUE(std::filesystem::exists(key_file)) << "a new key is kept for the tickets";
+  write_config(testing::config_json_with_trusted_keys("[" + key_entry + "]"));
+
   const auto tool_process = HostProcess::start(
       {{tool, "--key-file", key_file.string(), "--key-id", "demo-key", "--requester-device",
         std::string(testing::REQUESTER_DEVICE_ID), "--requester-fingerprint",
@@ -568,7 +606,8 @@ TEST_F(HostProcessTest, TheTicketToolMintsTicketsTheHostVerifies) {
   const std::optional<ticket_issuer::MintedTicket> minted = ticket_issuer::minted_ticket_from_json(
       nlohmann::ordered_json::parse(tool_process->unread_output()));
   ASSERT_TRUE(minted);
-  EXPECT_TRUE(std::filesystem::exists(key_file)) << "a new key is kept for the next ticket";
+  EXPECT_EQ(nlohmann::json::parse(key_entry),
+            (nlohmann::json{{"keyId", "demo-key"}, {"publicKey", minted->ticket_key.public_key}}));
   EXPECT_EQ(minted->ticket_key.algorithm, "Ed25519");
   EXPECT_EQ(minted->ticket_key.encoding, "raw-base64url");
   const native_protocol::SessionStartCommand request = ticket_issuer::session_start_request(

@@ -40,6 +40,12 @@ std::string pinned_config_json() {
       "[" + trusted_ticket_key_json(ticket_signing_key(), TICKET_KEY_ID) + "]");
 }
 
+const ticket_issuer::SigningKey& stranger_signing_key() {
+  static const ticket_issuer::SigningKey key =
+      ticket_issuer::SigningKey::from_seed(counting_bytes(0xC0));
+  return key;
+}
+
 session_ticket::SessionTicket valid_session_ticket() {
   ticket_issuer::TicketContents contents;
   contents.session_id = uuid(SESSION_ID);
@@ -108,9 +114,11 @@ session_ticket::VerifiedSessionRequest verified_session_request() {
 
 native_protocol::SessionStartCommand current_session_start(
     std::vector<native_protocol::PermissionName> permissions,
-    const std::function<void(std::string&)>& tamper) {
+    const std::function<void(std::string&)>& tamper, const ticket_issuer::SigningKey& key,
+    std::string_view key_id) {
   const std::uint64_t now_ms = ticket_issuer::unix_milliseconds_now();
   session_ticket::SessionTicket ticket = valid_session_ticket();
+  ticket.set_signing_key_id(std::string(key_id));
   ticket.set_issued_at_unix_s(whole_seconds(now_ms) - 5);
   ticket.set_expires_at_unix_s(whole_seconds(now_ms) + 115);
   ticket.clear_permissions();
@@ -120,7 +128,8 @@ native_protocol::SessionStartCommand current_session_start(
   std::string ticket_bytes = ticket.SerializeAsString();
   tamper(ticket_bytes);
   native_protocol::SessionStartCommand request = session_start_request(ticket_issuer::base64url(
-      ticket_issuer::signed_ticket_bytes(ticket_bytes, ticket_signing_key().sign(ticket_bytes))));
+      ticket_issuer::signed_ticket_bytes(ticket_bytes, key.sign(ticket_bytes))));
+  request.ticket_key = ticket_issuer::ticket_key_metadata(key, std::string(key_id));
   request.permissions = std::move(permissions);
   request.lease_expires_at = now_ms + 300'000;
   return request;

@@ -56,11 +56,16 @@ session_ticket::VerifiedSessionRequest verified_session_request();
 // A request with a ticket issued just now by the real clock, for tests of
 // the real host, which reads its own: the ticket grants `permissions` (in
 // this order, which must ascend), the lease ends in 300 s, and `tamper` may
-// change the ticket bytes before they are signed.
+// change the ticket bytes before `key` signs them under `key_id`.
 native_protocol::SessionStartCommand current_session_start(
     std::vector<native_protocol::PermissionName> permissions =
         {native_protocol::PermissionName::ViewScreen, native_protocol::PermissionName::SendPointer},
-    const std::function<void(std::string&)>& tamper = [](std::string&) {});
+    const std::function<void(std::string&)>& tamper = [](std::string&) {},
+    const ticket_issuer::SigningKey& key = ticket_signing_key(),
+    std::string_view key_id = TICKET_KEY_ID);
+
+// A key the fixtures' hosts never pin.
+const ticket_issuer::SigningKey& stranger_signing_key();
 
 // The "command" member of a session-start message carrying `request`, as
 // the extension writes it.

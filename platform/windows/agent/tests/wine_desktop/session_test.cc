@@ -99,7 +99,7 @@ class WineSessionTest : public ::testing::Test {
     local_app_data_ = folder;
     const std::filesystem::path config = local_app_data_ / "Tandomar Dedarud" / "native-host";
     std::filesystem::create_directories(config);
-    std::ofstream(config / "native-host-config.json") << testing::valid_config_json();
+    std::ofstream(config / "native-host-config.json") << config_json();
 
     ASSERT_TRUE(probe_.start());
     // Wine takes a window that appears under the X pointer for a move of
@@ -115,6 +115,9 @@ class WineSessionTest : public ::testing::Test {
     ASSERT_TRUE(connection_->handshake("chrome-extension://" + std::string(testing::EXTENSION_ID),
                                        native_host::TRUSTED_WEB_ORIGIN));
   }
+
+  // The configuration the host starts with.
+  virtual std::string config_json() const { return testing::valid_config_json(); }
 
   void TearDown() override {
     connection_.reset();
@@ -421,6 +424,22 @@ TEST_F(WineSessionTest, TheLocalUsersOwnInputHoldsRemoteInputBackForASecond) {
   let_local_input_settle();
   ASSERT_EQ(control(pointer(0.25, 0.25, 0)), "");
   expect_in_order(probe_.take_marked_records(1), {move_to(480, 270)});
+}
+
+// A host that pins the service's key, as every real deployment should.
+class WinePinnedSessionTest : public WineSessionTest {
+ protected:
+  std::string config_json() const override { return testing::pinned_config_json(); }
+};
+
+TEST_F(WinePinnedSessionTest, APinnedKeyStartsASessionThatNoOtherKeyRefreshes) {
+  ASSERT_EQ(start_session("y"), "");
+  native_protocol::SessionStartCommand other = testing::current_session_start(
+      {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
+      [](std::string&) {}, testing::stranger_signing_key(), testing::TICKET_KEY_ID);
+  EXPECT_EQ(refresh(other), "The signed session ticket or verification key is invalid or expired.");
+  EXPECT_TRUE(status().value("connected", false)) << "the session goes on";
+  EXPECT_EQ(refresh(keyboard_session_start(200'000, 1)), "");
 }
 
 // Another program on the desktop closes, hides or stops the indicator; the
