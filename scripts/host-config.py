@@ -8,6 +8,7 @@ For a test machine, this script plays the enrolment:
 
   scripts/host-config.py write --local-app-data DIR --extension-id ID...
       [--device-id UUID] [--device-fingerprint B64URL] [--device-name NAME]
+      [--ticket-key KEY_ID PUBLIC_KEY]... [--ticket-key-file KEY_ID PATH]...
       [--force]
   scripts/host-config.py check --local-app-data DIR [--extension-id ID]
 
@@ -16,10 +17,18 @@ writes DIR/Tandomar Dedarud/native-host/native-host-config.json and prints
 the tandomar-ticket options that mint tickets for this device. `check`
 says what is wrong with an existing file, and whether ID may start the host.
 DIR is the folder that LOCALAPPDATA names when the browser starts the host.
+
+--ticket-key and --ticket-key-file pin the web service's ticket-signing
+keys (trustedTicketKeys): the host then takes tickets signed with these
+keys only. PUBLIC_KEY is the key in unpadded base64url, as
+`tandomar-ticket --print-key` prints it; PATH is tandomar-ticket's key
+file, whose public key is worked out here. Pin for every real deployment:
+without a list, any key that the session-start request names will do.
 """
 
 import argparse
 import base64
+import hashlib
 import json
 import os
 import re
@@ -32,6 +41,9 @@ MAX_CONFIG_BYTES = 4096
 MAX_EXTENSION_IDS = 8
 MAX_DEVICE_NAME_BYTES = 128
 MEMBERS = ["allowedExtensionIds", "targetDeviceId", "targetIdentityFingerprint", "deviceName"]
+OPTIONAL_MEMBERS = ["trustedTicketKeys"]
+MAX_TRUSTED_KEYS = 16
+MAX_KEY_ID_BYTES = 64
 
 EXTENSION_ID = re.compile(r"[a-p]{32}")
 LOWERCASE_UUID = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")
@@ -40,6 +52,70 @@ BASE64URL_32_BYTES = re.compile(r"[A-Za-z0-9_-]{42}[AEIMQUYcgkosw048]")
 
 def base64url(data):
     return base64.urlsafe_b64encode(data).rstrip(b"=").decode("ascii")
+
+
+# Ed25519 arithmetic (RFC 8032, section 5.1), enough to derive a public key
+# from a seed and to tell the keys that can verify a signature.
+FIELD = 2**255 - 19
+CURVE_D = -121665 * pow(121666, FIELD - 2, FIELD) % FIELD
+SQRT_MINUS_ONE = pow(2, (FIELD - 1) // 4, FIELD)
+IDENTITY = (0, 1, 1, 0)
+
+
+def point_add(p, q):
+    a = (p[1] - p[0]) * (q[1] - q[0]) % FIELD
+    b = (p[1] + p[0]) * (q[1] + q[0]) % FIELD
+    c = 2 * p[3] * q[3] * CURVE_D % FIELD
+    d = 2 * p[2] * q[2] % FIELD
+    e, f, g, h = b - a, d - c, d + c, b + a
+    return (e * f, g * h, f * g, e * h)
+
+
+def point_multiply(scalar, point):
+    result = IDENTITY
+    while scalar > 0:
+        if scalar & 1:
+            result = point_add(result, point)
+        point = point_add(point, point)
+        scalar >>= 1
+    return result
+
+
+def is_identity(point):
+    return point[0] % FIELD == 0 and (point[1] - point[2]) % FIELD == 0
+
+
+def decode_point(data):
+    """The point that 32 bytes encode canonically, or None."""
+    y = int.from_bytes(data, "little")
+    sign, y = y >> 255, y & ((1 << 255) - 1)
+    if y >= FIELD:
+        return None
+    x2 = (y * y - 1) * pow(CURVE_D * y * y + 1, FIELD - 2, FIELD) % FIELD
+    x = pow(x2, (FIELD + 3) // 8, FIELD)
+    if (x * x - x2) % FIELD != 0:
+        x = x * SQRT_MINUS_ONE % FIELD
+    if (x * x - x2) % FIELD != 0 or (x == 0 and sign):
+        return None
+    if x & 1 != sign:
+        x = FIELD - x
+    return (x, y, 1, x * y % FIELD)
+
+
+def encode_point(point):
+    inverse = pow(point[2], FIELD - 2, FIELD)
+    x, y = point[0] * inverse % FIELD, point[1] * inverse % FIELD
+    return (y | ((x & 1) << 255)).to_bytes(32, "little")
+
+
+BASE_POINT = decode_point((4 * pow(5, FIELD - 2, FIELD) % FIELD).to_bytes(32, "little"))
+
+
+def public_key_of_seed(seed):
+    digest = hashlib.sha512(seed).digest()
+    scalar = int.from_bytes(digest[:32], "little")
+    scalar = (scalar & ((1 << 254) - 8)) | (1 << 254)
+    return encode_point(point_multiply(scalar, BASE_POINT))
 
 
 def fingerprint_problem(text):
@@ -68,6 +144,51 @@ def device_name_problem(text):
     if any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in text):
         return "must hold no control characters"
     return None
+
+
+def public_key_problem(text):
+    if not isinstance(text, str) or not BASE64URL_32_BYTES.fullmatch(text):
+        return "must be 32 bytes in unpadded base64url (43 characters)"
+    point = decode_point(base64.urlsafe_b64decode(text + "="))
+    if point is None:
+        return "is no point of the curve in its canonical encoding"
+    if is_identity(point_multiply(8, point)):
+        return "is a point of small order, which verifies nothing"
+    return None
+
+
+def key_id_problem(text):
+    if (not isinstance(text, str) or not 1 <= len(text.encode("utf-8")) <= MAX_KEY_ID_BYTES
+            or any(not 0x21 <= ord(c) <= 0x7E for c in text)):
+        return "must be 1 to 64 printable ASCII characters without spaces"
+    return None
+
+
+def trusted_keys_problems(keys):
+    """Every fault of the list, one sentence each."""
+    if not isinstance(keys, list):
+        return ["must be a list of 1 to 16 keys"]
+    problems = []
+    if not 1 <= len(keys) <= MAX_TRUSTED_KEYS:
+        problems.append(f"must list 1 to 16 keys, not {len(keys)}")
+    seen = set()
+    for number, entry in enumerate(keys, 1):
+        where = f"entry {number}"
+        if not isinstance(entry, dict):
+            problems.append(f"{where} must be an object with keyId and publicKey")
+            continue
+        problems += [f"{where} has unknown member {name!r}"
+                     for name in entry if name not in ("keyId", "publicKey")]
+        for name, problem_of in (("keyId", key_id_problem), ("publicKey", public_key_problem)):
+            if name not in entry:
+                problems.append(f"{where} has no {name}")
+            elif (problem := problem_of(entry[name])) is not None:
+                problems.append(f"{where} {name} {problem}")
+        key_id = entry.get("keyId")
+        if isinstance(key_id, str) and key_id in seen:
+            problems.append(f"{where} names keyId {key_id!r} again")
+        seen.add(key_id if isinstance(key_id, str) else None)
+    return problems
 
 
 def extension_ids_problem(ids):
@@ -107,12 +228,16 @@ def config_problems(data):
         return [f"the file is not strict JSON in UTF-8: {error}"]
     if not isinstance(config, dict):
         return ["the file must hold one JSON object"]
-    problems = [f"unknown member {name!r}" for name in config if name not in MEMBERS]
+    problems = [f"unknown member {name!r}" for name in config
+                if name not in MEMBERS + OPTIONAL_MEMBERS]
     for name in MEMBERS:
         if name not in config:
             problems.append(f"{name} is missing")
         elif (problem := PROBLEMS[name](config[name])) is not None:
             problems.append(f"{name} {problem}")
+    if "trustedTicketKeys" in config:
+        problems += [f"trustedTicketKeys {problem}"
+                     for problem in trusted_keys_problems(config["trustedTicketKeys"])]
     return problems
 
 
@@ -120,6 +245,18 @@ def config_path(local_app_data):
     if not os.path.isabs(local_app_data):
         sys.exit("host-config: --local-app-data must be an absolute folder, as LOCALAPPDATA must")
     return os.path.join(local_app_data, RELATIVE_PATH)
+
+
+def seed_file_public_key(path):
+    """The public key of tandomar-ticket's key file, which holds the seed."""
+    try:
+        with open(path, encoding="ascii") as file:
+            seed = file.read().strip()
+    except (OSError, UnicodeDecodeError) as error:
+        sys.exit(f"host-config: cannot read the key file {path}: {error}")
+    if not BASE64URL_32_BYTES.fullmatch(seed):
+        sys.exit(f"host-config: {path} does not hold tandomar-ticket's 32-byte key seed")
+    return base64url(public_key_of_seed(base64.urlsafe_b64decode(seed + "=")))
 
 
 def write(args):
@@ -132,6 +269,11 @@ def write(args):
         "targetIdentityFingerprint": fingerprint,
         "deviceName": args.device_name,
     }
+    trusted_keys = [{"keyId": key_id, "publicKey": key} for key_id, key in args.ticket_key or []]
+    trusted_keys += [{"keyId": key_id, "publicKey": seed_file_public_key(path)}
+                     for key_id, path in args.ticket_key_file or []]
+    if trusted_keys:
+        config["trustedTicketKeys"] = trusted_keys
     data = json.dumps(config, indent=2, ensure_ascii=False).encode("utf-8") + b"\n"
     problems = config_problems(data)
     if problems:
@@ -179,6 +321,10 @@ def main():
     write_parser.add_argument("--device-id", metavar="UUID")
     write_parser.add_argument("--device-fingerprint", metavar="B64URL")
     write_parser.add_argument("--device-name", default="Test machine", metavar="NAME")
+    write_parser.add_argument("--ticket-key", action="append", nargs=2,
+                              metavar=("KEY_ID", "PUBLIC_KEY"))
+    write_parser.add_argument("--ticket-key-file", action="append", nargs=2,
+                              metavar=("KEY_ID", "PATH"))
     write_parser.add_argument("--force", action="store_true")
     check_parser.add_argument("--extension-id", action="append", metavar="ID")
     args = parser.parse_args()
