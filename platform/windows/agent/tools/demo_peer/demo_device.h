@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "native_protocol/messages.h"
+
 // The made-up machine and extension of the demo: its configuration file
 // and the values a ticket for it must carry.
 namespace tandomar::demo_peer {
@@ -19,8 +21,10 @@ inline constexpr char REQUESTER_NAME[] = "Ada from the help desk";
 // command line.
 std::string extension_origin();
 
-// Writes the host configuration below `local_app_data` and prints it.
-void write_demo_configuration(const std::filesystem::path& local_app_data);
+// Writes the host configuration below `local_app_data`, pinning the web
+// service's `service_key` as a real deployment should, and prints it.
+void write_demo_configuration(const std::filesystem::path& local_app_data,
+                              const native_protocol::TrustedTicketKey& service_key);
 
 }  // namespace tandomar::demo_peer
 

@@ -75,7 +75,8 @@ int protocol_demo(const Options& options) {
           ? browser_peer::linux_host(*options.host_program, local_app_data, host_arguments)
           : browser_peer::wine_host(options.wine[0], options.wine[1], options.wine[2],
                                     local_app_data, host_arguments);
-  demo_peer::write_demo_configuration(*options.local_app_data);
+  demo_peer::write_demo_configuration(*options.local_app_data,
+                                      demo_peer::protocol_demo_service_key());
   std::cout << "Starting the host: ";
   for (const std::string& part : launch.argv) std::cout << part << ' ';
   std::cout << "\n\n";

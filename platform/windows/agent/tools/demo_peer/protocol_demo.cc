@@ -70,11 +70,20 @@ Bytes32 fingerprint(const char* text) {
   return *to_byte_array<32>(*native_protocol::decode_base64url(text, 32));
 }
 
+constexpr char SERVICE_KEY_ID[] = "demo-key";
+
+// Made up for the demo, anew for each run.
+const ticket_issuer::SigningKey& service_key() {
+  static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::generate();
+  return key;
+}
+
 // A session-start command carrying a ticket that the web service would
 // issue for this device, granting VIEW_SCREEN and SEND_POINTER and signed
-// with a key made up for the demo; the page asks for `permissions`.
-nlohmann::ordered_json session_start(std::vector<PermissionName> permissions) {
-  static const ticket_issuer::SigningKey key = ticket_issuer::SigningKey::generate();
+// with `key` under `key_id`; the page asks for `permissions`.
+nlohmann::ordered_json session_start(std::vector<PermissionName> permissions,
+                                     const ticket_issuer::SigningKey& key = service_key(),
+                                     const char* key_id = SERVICE_KEY_ID) {
   const std::uint64_t now_ms = ticket_issuer::unix_milliseconds_now();
   ticket_issuer::TicketContents contents;
   contents.session_id = uuid(DEMO_SESSION_ID);
@@ -85,7 +94,7 @@ nlohmann::ordered_json session_start(std::vector<PermissionName> permissions) {
   contents.permissions = {PermissionName::ViewScreen, PermissionName::SendPointer};
   contents.issued_at_s = whole_seconds(now_ms);
   contents.nonce = ticket_issuer::random_bytes32();
-  contents.signing_key_id = "demo-key";
+  contents.signing_key_id = key_id;
   contents.requester_dtls_fingerprint = ticket_issuer::random_bytes32();
   contents.target_dtls_fingerprint = ticket_issuer::random_bytes32();
   const ticket_issuer::MintedTicket minted =
@@ -95,6 +104,11 @@ nlohmann::ordered_json session_start(std::vector<PermissionName> permissions) {
 }
 
 }  // namespace
+
+native_protocol::TrustedTicketKey protocol_demo_service_key() {
+  return {SERVICE_KEY_ID,
+          ticket_issuer::ticket_key_metadata(service_key(), SERVICE_KEY_ID).public_key};
+}
 
 int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_data) {
   Conversation talk(host);
@@ -137,10 +151,16 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
                     session_start({PermissionName::ViewScreen, PermissionName::SendPointer,
                                    PermissionName::SendKeyboard})));
   talk.receive();
+  std::cout << "The host pins the web service's key: a ticket signed with any other key is\n"
+               "refused before it is read, however well it is signed:\n\n";
+  talk.send(command("a1000000000000000000000000000005", challenge,
+                    session_start({PermissionName::ViewScreen, PermissionName::SendPointer},
+                                  ticket_issuer::SigningKey::generate(), "someone-elses-key")));
+  talk.receive();
   std::cout << "With the matching permissions the ticket verifies. The Linux build has no\n"
                "desktop to bound input to or to ask the local user on, so no session starts\n"
                "(scripts/demo.sh without --protocol shows a whole session on Windows):\n\n";
-  talk.send(command("a1000000000000000000000000000005", challenge,
+  talk.send(command("a1000000000000000000000000000006", challenge,
                     session_start({PermissionName::ViewScreen, PermissionName::SendPointer})));
   talk.receive();
 
@@ -149,7 +169,7 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
   talk.receive();
 
   std::cout << "A message that breaks the schema ends the connection without a reply:\n\n";
-  talk.send_raw(command("a1000000000000000000000000000006", challenge,
+  talk.send_raw(command("a1000000000000000000000000000007", challenge,
                         {{"type", "pause"}, {"paused", true}, {"unexpected", 1}})
                     .dump());
   talk.receive();

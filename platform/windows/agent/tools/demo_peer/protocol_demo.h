@@ -4,8 +4,12 @@
 #include <filesystem>
 
 #include "browser_peer/host_process.h"
+#include "native_protocol/messages.h"
 
 namespace tandomar::demo_peer {
+
+// The key the protocol demo's web service signs with, for its host to pin.
+native_protocol::TrustedTicketKey protocol_demo_service_key();
 
 // A short conversation that shows the protocol alone and ends with a
 // message that breaks the schema. 0 when every step went as shown.

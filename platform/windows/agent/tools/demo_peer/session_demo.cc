@@ -41,6 +41,7 @@ const std::string LOCAL_INPUT_HAS_PRIORITY(
 constexpr double SCREEN_WIDTH = 1920;
 constexpr double SCREEN_HEIGHT = 1080;
 constexpr char TYPED_TEXT[] = "hi there";
+constexpr char SERVICE_KEY_ID[] = "demo-issuer";
 
 // A step of the story: done, or why the story cannot go on.
 using Step = Result<void, std::string>;
@@ -53,6 +54,7 @@ class SessionStory {
   Step tell() {
     ticket_issuer::MintedTicket minted;
     const std::function<Step()> steps[] = {
+        [&] { return enrol_service_key(); },
         [&] { return open_notepad(); },
         [&] { return connect(); },
         [&] { return mint_ticket(minted); },
@@ -98,27 +100,12 @@ class SessionStory {
     return {};
   }
 
-  Step mint_ticket(ticket_issuer::MintedTicket& minted) {
-    print_caption(
-        "2. The product's web service mints a signed ticket for this device and this requester "
-        "(here: tandomar-ticket).");
-    const std::vector<std::string> command = {setup_.ticket_tool,
-                                              "--key-file",
-                                              (setup_.local_app_data / "demo-issuer.key").string(),
-                                              "--key-id",
-                                              "demo-issuer",
-                                              "--requester-device",
-                                              REQUESTER_DEVICE_ID,
-                                              "--requester-fingerprint",
-                                              REQUESTER_FINGERPRINT,
-                                              "--target-device",
-                                              DEVICE_ID,
-                                              "--target-fingerprint",
-                                              DEVICE_FINGERPRINT,
-                                              "--permissions",
-                                              "VIEW_SCREEN,SEND_POINTER,SEND_KEYBOARD",
-                                              "--display-id",
-                                              "primary"};
+  // Runs tandomar-ticket, showing its command line, and reads what it prints.
+  Result<Json, std::string> run_ticket_tool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {setup_.ticket_tool, "--key-file",
+                                        (setup_.local_app_data / "demo-issuer.key").string(),
+                                        "--key-id", SERVICE_KEY_ID};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     for (const std::string& part : command) std::cout << part << ' ';
     std::cout << "\n";
     auto tool = HostProcess::start({command, {}});
@@ -126,12 +113,42 @@ class SessionStory {
     tool->close_input();
     if (tool->wait_for_exit(CHANGE_LIMIT) != 0)
       return fail("tandomar-ticket failed: " + tool->error_output());
-    const Json printed = Json::parse(tool->unread_output(), nullptr, false);
+    return Json::parse(tool->unread_output(), nullptr, false);
+  }
+
+  // The host takes tickets from the web service's key only: the machine is
+  // enrolled with it, as every real deployment should be.
+  Step enrol_service_key() {
+    print_caption(
+        "0. The machine is enrolled: its configuration pins the web service's ticket-signing key "
+        "(here: tandomar-ticket's).");
+    // The key file goes beside the configuration, made for this run.
+    std::filesystem::create_directories(setup_.local_app_data);
+    const Result<Json, std::string> printed = run_ticket_tool({"--print-key"});
+    if (!printed) return fail(printed.error());
+    if (!printed->is_object() || !(*printed)["publicKey"].is_string()) {
+      return fail("tandomar-ticket printed no key");
+    }
+    write_demo_configuration(setup_.local_app_data,
+                             {SERVICE_KEY_ID, (*printed)["publicKey"].get<std::string>()});
+    return {};
+  }
+
+  Step mint_ticket(ticket_issuer::MintedTicket& minted) {
+    print_caption(
+        "2. The product's web service mints a signed ticket for this device and this requester "
+        "(here: tandomar-ticket).");
+    const Result<Json, std::string> printed =
+        run_ticket_tool({"--requester-device", REQUESTER_DEVICE_ID, "--requester-fingerprint",
+                         REQUESTER_FINGERPRINT, "--target-device", DEVICE_ID,
+                         "--target-fingerprint", DEVICE_FINGERPRINT, "--permissions",
+                         "VIEW_SCREEN,SEND_POINTER,SEND_KEYBOARD", "--display-id", "primary"});
+    if (!printed) return fail(printed.error());
     std::optional<ticket_issuer::MintedTicket> read =
-        ticket_issuer::minted_ticket_from_json(printed);
+        ticket_issuer::minted_ticket_from_json(*printed);
     if (!read) return fail("tandomar-ticket printed no ticket");
     minted = std::move(*read);
-    std::cout << printed.dump(2) << "\n\n";
+    std::cout << printed->dump(2) << "\n\n";
     return {};
   }
 
@@ -320,7 +337,6 @@ class SessionStory {
 
 int run_session_demo(const SessionDemoSetup& setup) {
   std::filesystem::create_directories(setup.pictures);
-  write_demo_configuration(setup.local_app_data);
   SessionStory story(setup);
   if (const Step told = story.tell(); !told) {
     std::cout << "\nThe demo stopped: " << told.error() << ".\n";
