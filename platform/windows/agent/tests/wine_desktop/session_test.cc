@@ -427,12 +427,12 @@ TEST_F(WineSessionTest, TheLocalUsersOwnInputHoldsRemoteInputBackForASecond) {
 }
 
 // A host that pins the service's key, as every real deployment should.
-class WinePinnedSessionTest : public WineSessionTest {
+class WineSessionWithPinnedKeysTest : public WineSessionTest {
  protected:
   std::string config_json() const override { return testing::pinned_config_json(); }
 };
 
-TEST_F(WinePinnedSessionTest, APinnedKeyStartsASessionThatNoOtherKeyRefreshes) {
+TEST_F(WineSessionWithPinnedKeysTest, APinnedKeyStartsASessionThatNoOtherKeyRefreshes) {
   ASSERT_EQ(start_session("y"), "");
   native_protocol::SessionStartCommand other = testing::current_session_start(
       {PermissionName::ViewScreen, PermissionName::SendPointer, PermissionName::SendKeyboard},
