@@ -28,7 +28,8 @@ without a list, any key that the session-start request names will do.
 
 import argparse
 import base64
-import hashlib
+import ctypes
+import ctypes.util
 import json
 import os
 import re
@@ -54,68 +55,29 @@ def base64url(data):
     return base64.urlsafe_b64encode(data).rstrip(b"=").decode("ascii")
 
 
-# Ed25519 arithmetic (RFC 8032, section 5.1), enough to derive a public key
-# from a seed and to tell the keys that can verify a signature.
-FIELD = 2**255 - 19
-CURVE_D = -121665 * pow(121666, FIELD - 2, FIELD) % FIELD
-SQRT_MINUS_ONE = pow(2, (FIELD - 1) // 4, FIELD)
-IDENTITY = (0, 1, 1, 0)
+# Ed25519 comes from libsodium, as it does for the host and the ticket tool.
+_sodium = None
 
 
-def point_add(p, q):
-    a = (p[1] - p[0]) * (q[1] - q[0]) % FIELD
-    b = (p[1] + p[0]) * (q[1] + q[0]) % FIELD
-    c = 2 * p[3] * q[3] * CURVE_D % FIELD
-    d = 2 * p[2] * q[2] % FIELD
-    e, f, g, h = b - a, d - c, d + c, b + a
-    return (e * f, g * h, f * g, e * h)
-
-
-def point_multiply(scalar, point):
-    result = IDENTITY
-    while scalar > 0:
-        if scalar & 1:
-            result = point_add(result, point)
-        point = point_add(point, point)
-        scalar >>= 1
-    return result
-
-
-def is_identity(point):
-    return point[0] % FIELD == 0 and (point[1] - point[2]) % FIELD == 0
-
-
-def decode_point(data):
-    """The point that 32 bytes encode canonically, or None."""
-    y = int.from_bytes(data, "little")
-    sign, y = y >> 255, y & ((1 << 255) - 1)
-    if y >= FIELD:
-        return None
-    x2 = (y * y - 1) * pow(CURVE_D * y * y + 1, FIELD - 2, FIELD) % FIELD
-    x = pow(x2, (FIELD + 3) // 8, FIELD)
-    if (x * x - x2) % FIELD != 0:
-        x = x * SQRT_MINUS_ONE % FIELD
-    if (x * x - x2) % FIELD != 0 or (x == 0 and sign):
-        return None
-    if x & 1 != sign:
-        x = FIELD - x
-    return (x, y, 1, x * y % FIELD)
-
-
-def encode_point(point):
-    inverse = pow(point[2], FIELD - 2, FIELD)
-    x, y = point[0] * inverse % FIELD, point[1] * inverse % FIELD
-    return (y | ((x & 1) << 255)).to_bytes(32, "little")
-
-
-BASE_POINT = decode_point((4 * pow(5, FIELD - 2, FIELD) % FIELD).to_bytes(32, "little"))
+def sodium():
+    global _sodium
+    if _sodium is None:
+        name = ctypes.util.find_library("sodium") or "libsodium.so.23"
+        try:
+            _sodium = ctypes.CDLL(name)
+        except OSError as error:
+            sys.exit(f"host-config: libsodium is needed for keys and cannot be loaded: {error}")
+        if _sodium.sodium_init() < 0:
+            sys.exit("host-config: libsodium could not start")
+    return _sodium
 
 
 def public_key_of_seed(seed):
-    digest = hashlib.sha512(seed).digest()
-    scalar = int.from_bytes(digest[:32], "little")
-    scalar = (scalar & ((1 << 254) - 8)) | (1 << 254)
-    return encode_point(point_multiply(scalar, BASE_POINT))
+    public_key = ctypes.create_string_buffer(32)
+    secret_key = ctypes.create_string_buffer(64)
+    if sodium().crypto_sign_seed_keypair(public_key, secret_key, seed) != 0:
+        sys.exit("host-config: no key pair comes of that seed")
+    return public_key.raw
 
 
 def fingerprint_problem(text):
@@ -149,11 +111,10 @@ def device_name_problem(text):
 def public_key_problem(text):
     if not isinstance(text, str) or not BASE64URL_32_BYTES.fullmatch(text):
         return "must be 32 bytes in unpadded base64url (43 characters)"
-    point = decode_point(base64.urlsafe_b64decode(text + "="))
-    if point is None:
-        return "is no point of the curve in its canonical encoding"
-    if is_identity(point_multiply(8, point)):
-        return "is a point of small order, which verifies nothing"
+    # A canonical point of the curve, not of small order (libsodium also
+    # asks for the main subgroup, where every key a library makes lies).
+    if sodium().crypto_core_ed25519_is_valid_point(base64.urlsafe_b64decode(text + "=")) != 1:
+        return "is no usable Ed25519 key: not a canonical curve point, or of small order"
     return None
 
 

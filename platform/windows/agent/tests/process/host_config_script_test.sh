@@ -59,8 +59,8 @@ json.dump(config, open(sys.argv[1], "w"))
 EOF
 [[ $(host_status "$allowed") == 1 ]] || fail "the host started with a broken key list"
 said=$("$script" check --local-app-data "$folder") && fail "check passed a broken key list"
-for fault in "entry 1 publicKey is a point of small order" \
-             "entry 2 publicKey is no point of the curve" "entry 2 names keyId 'issuer-1' again" \
+for fault in "entry 1 publicKey is no usable Ed25519 key" \
+             "entry 2 publicKey is no usable Ed25519 key" "entry 2 names keyId 'issuer-1' again" \
              "entry 3 has unknown member 'algorithm'" "entry 3 keyId must be 1 to 64" \
              "entry 3 publicKey must be 32 bytes"; do
   [[ $said == *"trustedTicketKeys $fault"* ]] || fail "check did not say \"$fault\": $said"
