@@ -207,6 +207,15 @@ class WineSessionTest : public ::testing::Test {
     std::this_thread::sleep_for(native_host::LOCAL_INPUT_PRIORITY + LOCAL_INPUT_MARGIN);
   }
 
+  // The local user lifts their hold with "Resume input"; remote input may
+  // flow once they turn back to the desktop and their own input has settled.
+  void resume_from_the_indicator() {
+    click_indicator(desktop_user::pause_button);
+    EXPECT_FALSE(paused_once(false));
+    turn_to_the_desktop();     // the click gave the indicator the focus again
+    let_local_input_settle();  // and was the local user's input
+  }
+
   // Clicks a button of the indicator the way the local user would.
   void click_indicator(desktop_user::ScreenPoint (*button)(const desktop_user::WindowGeometry&)) {
     const std::optional<std::string> indicator =
@@ -284,10 +293,7 @@ TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
   expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
   EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
 
-  click_indicator(desktop_user::pause_button);
-  EXPECT_FALSE(paused_once(false));
-  turn_to_the_desktop();     // the click gave the indicator the focus again
-  let_local_input_settle();  // and was the local user's input
+  resume_from_the_indicator();
   ASSERT_EQ(control(key_transition("KeyD", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
 
@@ -353,10 +359,7 @@ TEST_F(WineSessionTest, TheLocalUsersPauseHoldsAgainstTheRemoteSideAndARefresh) 
   EXPECT_TRUE(status().value("paused", false)) << "the refresh leaves the local user's pause";
   EXPECT_EQ(control(pointer(0.5, 0.5, 1)), INPUT_REJECTED);
 
-  click_indicator(desktop_user::pause_button);
-  EXPECT_FALSE(paused_once(false));
-  turn_to_the_desktop();     // the click gave the indicator the focus again
-  let_local_input_settle();  // and was the local user's input
+  resume_from_the_indicator();
   ASSERT_EQ(control(key_transition("KeyI", true)), "");
   expect_in_order(probe_.take_marked_records(1), {key("down", 'I', 0)});
 }
