@@ -1,4 +1,4 @@
-# Runs one fuzz target as a ctest test (see src/fuzzers.cmake), always on a
+# Runs one fuzz target as a ctest test (see CMakeLists.txt), always on a
 # fresh copy of its corpus in WORK_DIR so that nothing is ever written into
 # the repository's corpus.
 #   cmake -DFUZZER=<program> -DCORPUS=<folder> -DWORK_DIR=<folder>
