@@ -9,11 +9,10 @@ src/ is one library per folder, each built on the ones below it:
 Only os/win32 and os/posix reach the operating system: everywhere else in
 src/ an angle-bracket include is the C++ standard library or one of the
 libraries the build links (nlohmann/json, libsodium, protobuf). Nothing in
-src/ includes from tests/, tools/ or bench/, except the fuzz targets
-(*_fuzzer.cc): they are test programs kept beside the code they exercise,
-free to use whatever they need from src/, tests/ and tools/;
-tools/ does not include from tests/ or bench/, and only bench/ includes
-from bench/ (its includes are named from the agent's folder, "bench/...").
+src/ includes from tests/, tools/ or bench/; tests/ (the fuzz targets too)
+may include from src/ and tools/; tools/ does not include from tests/ or
+bench/, and only bench/ includes from bench/ (its includes are named from
+the agent's folder, "bench/...").
 
 usage: check-layering.py AGENT_DIR
 """
@@ -36,8 +35,6 @@ PLATFORM_LAYERS = {"os/win32", "os/posix"}
 # Angle-bracket includes the portable code may use besides the C++ standard
 # library, whose headers have neither a dot nor a slash in their names.
 LINKED_LIBRARIES = re.compile(r"^(nlohmann/|google/protobuf/|sodium\.h$)")
-# Fuzz targets also get libFuzzer's helpers.
-FUZZER_LIBRARIES = re.compile(r"^fuzzer/")
 STANDARD_LIBRARY = re.compile(r"^[a-z_0-9]+$")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -81,7 +78,6 @@ def check_file(agent, path):
     root = relative.parts[0]
     below_root = pathlib.Path(*relative.parts[1:])
     layer = layer_of(below_root) if root == "src" else None
-    is_fuzzer = path.name.endswith("_fuzzer.cc")
     if root == "src" and layer not in SRC_LAYERS:
         yield f"{relative}: src/{layer} is not a known layer; add it to scripts/check-layering.py"
         return
@@ -97,8 +93,6 @@ def check_file(agent, path):
                 continue
             if STANDARD_LIBRARY.match(include) or LINKED_LIBRARIES.match(include):
                 continue
-            if is_fuzzer and FUZZER_LIBRARIES.match(include):
-                continue
             yield (f"{where}: src/{layer} includes only the standard library and the linked "
                    "libraries; system headers belong in src/os/win32 and src/os/posix")
             continue
@@ -107,8 +101,6 @@ def check_file(agent, path):
             yield f"{where}: no such file in src/, tools/, tests/ or bench/"
         elif included_root == "bench" and root != "bench":
             yield f"{where}: only bench/ includes from bench/"
-        elif is_fuzzer:
-            continue  # a test program: it may reach whatever it exercises
         elif root == "src" and included_root != "src":
             yield f"{where}: src/ never includes from {included_root}/"
         elif root == "tools" and included_root == "tests":
