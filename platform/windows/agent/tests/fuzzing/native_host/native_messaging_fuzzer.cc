@@ -18,6 +18,7 @@
 #include "native_protocol/json_number_text.h"
 #include "native_protocol/message_decoder.h"
 #include "native_protocol/strict_json.h"
+#include "support/fake_process_services.h"
 
 namespace {
 
@@ -28,30 +29,7 @@ using native_host::ReaderEvent;
 using native_host::ReaderFailure;
 using native_protocol::IncomingMessage;
 using native_protocol::JsonValue;
-
-// Standard input as a pipe hands it out: in short reads of 1, 2, ...
-// `longest_read` bytes in turn.
-class PipeInput final : public os::ByteInput {
- public:
-  PipeInput(std::string bytes, std::size_t longest_read)
-      : bytes_(std::move(bytes)), longest_read_(longest_read) {}
-
-  Result<std::size_t, os::OsError> read(std::span<char> buffer) override {
-    next_read_ = next_read_ % longest_read_ + 1;
-    const std::size_t count = std::min({buffer.size(), bytes_.size() - consumed_, next_read_});
-    std::copy_n(bytes_.data() + consumed_, count, buffer.data());
-    consumed_ += count;
-    return count;
-  }
-
-  std::size_t consumed() const { return consumed_; }
-
- private:
-  std::string bytes_;
-  std::size_t longest_read_;
-  std::size_t next_read_ = 0;
-  std::size_t consumed_ = 0;
-};
+using tandomar::testing::ScriptedInput;
 
 std::string frame(std::uint32_t length, std::string_view payload) {
   std::string bytes;
@@ -117,7 +95,7 @@ bool check_strict_reading(std::string_view payload) {
 // the end, with every byte read.
 void check_whole_frames(std::string_view payload, bool decodes, std::size_t longest_read) {
   const auto length = static_cast<std::uint32_t>(payload.size());
-  PipeInput input(frame(length, payload) + frame(length, payload), longest_read);
+  ScriptedInput input(frame(length, payload) + frame(length, payload), longest_read);
   native_host::FrameReader reader(input);
   for (int i = 1; i <= 2; ++i) {
     const ReaderEvent event = reader.next();
@@ -125,7 +103,10 @@ void check_whole_frames(std::string_view payload, bool decodes, std::size_t long
     if (!decodes) return;  // the reader thread stops at a failure
   }
   FUZZ_CHECK(std::holds_alternative<EndOfInput>(reader.next()));
-  FUZZ_CHECK(input.consumed() == 2 * (4 + payload.size()));
+  // Nothing is left to read: the end came from the input, not the reader.
+  char spare = 0;
+  const auto after_end = input.read(std::span<char>(&spare, 1));
+  FUZZ_CHECK(after_end.ok() && *after_end == 0);
 }
 
 // Input that ends inside a frame, or a length out of range, is a failure.
@@ -133,12 +114,12 @@ void check_broken_frames(std::string_view payload, std::size_t longest_read) {
   const auto length = static_cast<std::uint32_t>(payload.size());
   const std::string whole = frame(length, payload);
   for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{3}, whole.size() - 1}) {
-    PipeInput input(whole.substr(0, cut), longest_read);
+    ScriptedInput input(whole.substr(0, cut), longest_read);
     const ReaderEvent event = native_host::FrameReader(input).next();
     FUZZ_CHECK(cut == 0 ? std::holds_alternative<EndOfInput>(event) : is_failure(event));
   }
   for (const std::uint32_t bad_length : {0u, MAX_NATIVE_MESSAGE_BYTES + 1, 0xFFFFFFFFu}) {
-    PipeInput input(frame(bad_length, payload), longest_read);
+    ScriptedInput input(frame(bad_length, payload), longest_read);
     FUZZ_CHECK(is_failure(native_host::FrameReader(input).next()));
   }
 }
@@ -148,7 +129,7 @@ void check_padding_to_the_limit(std::string_view payload, bool decodes) {
   if (!decodes) return;
   std::string padded(payload);
   padded.resize(MAX_NATIVE_MESSAGE_BYTES, ' ');
-  PipeInput input(frame(MAX_NATIVE_MESSAGE_BYTES, padded), MAX_NATIVE_MESSAGE_BYTES);
+  ScriptedInput input(frame(MAX_NATIVE_MESSAGE_BYTES, padded), MAX_NATIVE_MESSAGE_BYTES);
   FUZZ_CHECK(is_message(native_host::FrameReader(input).next()));
 }
 

@@ -4,12 +4,10 @@
 // fit in one frame and read back through the strict reader with the echoed
 // texts unchanged. Control events must re-encode to a fixed point.
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,31 +21,14 @@
 #include "native_protocol/message_decoder.h"
 #include "native_protocol/message_encoder.h"
 #include "native_protocol/strict_json.h"
+#include "support/fake_process_services.h"
 
 namespace {
 
 using namespace tandomar;
 using namespace tandomar::native_protocol;
 using native_host::MAX_NATIVE_MESSAGE_BYTES;
-
-class RecordingOutput final : public os::ByteOutput {
- public:
-  Result<void, os::OsError> write_all(std::string_view bytes) override {
-    written += bytes;
-    return {};
-  }
-  Result<void, os::OsError> flush() override { return {}; }
-
-  std::string written;
-};
-
-class FixedRandom final : public os::RandomSource {
- public:
-  Result<void, os::OsError> fill(std::span<unsigned char> buffer) override {
-    std::fill(buffer.begin(), buffer.end(), 0x5A);
-    return {};
-  }
-};
+using tandomar::testing::RecordingOutput;
 
 std::optional<std::string> member_text(const JsonValue& document, std::string_view name) {
   const auto* object = std::get_if<JsonObject>(&document.data);
@@ -108,7 +89,7 @@ void check_replies(const HelloMessage& hello) {
   if (hello.extension_origin.starts_with(PREFIX)) {
     config.allowed_extension_ids.push_back(hello.extension_origin.substr(PREFIX.size()));
   }
-  FixedRandom random;
+  tandomar::testing::FakeRandomSource random;
   const auto ack = native_host::answer_hello(hello, config, hello.extension_origin + "/", random);
   if (ack) check_reply(*ack, hello.request_id);
 }

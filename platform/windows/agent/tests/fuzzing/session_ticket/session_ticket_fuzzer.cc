@@ -4,7 +4,6 @@
 // inside a session-start request that asks for what they say, so every
 // mutation reaches the checks a valid signature leads to.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +16,7 @@
 #include "fuzzing/verified_request_checks.h"
 #include "native_protocol/text_encodings.h"
 #include "session_ticket/ticket_codec.h"
-#include "ticket_issuer/ticket_signer.h"
+#include "support/ticket_fixtures.h"
 
 namespace {
 
@@ -56,10 +55,9 @@ void check_signature_binds(const native_protocol::SessionStartCommand& request) 
   tampered.signed_ticket = native_protocol::encode_base64url(*signed_bytes);
   FUZZ_CHECK(!fuzzing::verify_on_fuzz_device(tampered));
 
-  std::array<std::uint8_t, 32> other_seed{};
-  const auto other_key = ticket_issuer::SigningKey::from_seed(other_seed);
   native_protocol::SessionStartCommand other = request;
-  other.ticket_key.public_key = native_protocol::encode_base64url(other_key.public_key());
+  other.ticket_key.public_key =
+      native_protocol::encode_base64url(tandomar::testing::stranger_signing_key().public_key());
   FUZZ_CHECK(!fuzzing::verify_on_fuzz_device(other));
 }
 
