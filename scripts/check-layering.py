@@ -6,6 +6,13 @@ src/ is one library per folder, each built on the ones below it:
   native_protocol, os interfaces <- input
   all of them <- native_host
   common <- os interfaces (src/os/*.h) <- os/win32, os/posix
+src/layers.txt lists each folder's floors. The build compiles each
+library against a view of just those (src/include_views.cmake), so the
+compiler already refuses an upward include in the code it compiles; this
+script also sees headers no library of their floor compiles, includes
+written relative to the including file, which the compiler finds beside
+it, and the rules below that no include path can express.
+
 Only os/win32 and os/posix reach the operating system: everywhere else in
 src/ an angle-bracket include is the C++ standard library or one of the
 libraries the build links (nlohmann/json, libsodium, protobuf). Nothing in
@@ -21,16 +28,6 @@ import pathlib
 import re
 import sys
 
-SRC_LAYERS = {
-    "common": {"common"},
-    "native_protocol": {"common", "native_protocol"},
-    "session_ticket": {"common", "native_protocol", "session_ticket"},
-    "input": {"common", "native_protocol", "os", "input"},
-    "native_host": {"common", "native_protocol", "session_ticket", "input", "os", "native_host"},
-    "os": {"common", "os"},
-    "os/win32": {"common", "os", "os/win32"},
-    "os/posix": {"common", "os", "os/posix"},
-}
 PLATFORM_LAYERS = {"os/win32", "os/posix"}
 # Angle-bracket includes the portable code may use besides the C++ standard
 # library, whose headers have neither a dot nor a slash in their names.
@@ -41,12 +38,25 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 ROOTS = ("src", "tools", "tests", "bench")
 
 
-def layer_of(path_in_src):
-    """The layer of a path below src/: its folder, os split by platform."""
-    parts = path_in_src.parts
-    if parts[0] == "os" and len(parts) > 2:
-        return "os/" + parts[1]
-    return parts[0]
+def read_layers(agent):
+    """{folder: its floors} from src/layers.txt, "folder: floor floor ..."."""
+    layers = {}
+    for line in (agent / "src" / "layers.txt").read_text().splitlines():
+        if line.strip() and not line.startswith("#"):
+            layer, _, floors = line.partition(":")
+            layers[layer.strip()] = set(floors.split())
+    return layers
+
+
+def layer_of(layers, path_in_src):
+    """The layer of a path below src/: the deepest folder of it that is one
+    (os/win32/... is os/win32, native_host/session/... is native_host)."""
+    folders = path_in_src.parts[:-1]
+    for depth in range(len(folders), 0, -1):
+        folder = "/".join(folders[:depth])
+        if folder in layers:
+            return folder
+    return path_in_src.parts[0]
 
 
 def is_generated(agent, include):
@@ -73,13 +83,13 @@ def resolve(agent, including, include):
     return None, None
 
 
-def check_file(agent, path):
+def check_file(agent, layers, path):
     relative = path.relative_to(agent)
     root = relative.parts[0]
     below_root = pathlib.Path(*relative.parts[1:])
-    layer = layer_of(below_root) if root == "src" else None
-    if root == "src" and layer not in SRC_LAYERS:
-        yield f"{relative}: src/{layer} is not a known layer; add it to scripts/check-layering.py"
+    layer = layer_of(layers, below_root) if root == "src" else None
+    if root == "src" and layer not in layers:
+        yield f"{relative}: src/{layer} is not a known layer; add it to src/layers.txt"
         return
     for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
         match = INCLUDE.match(line)
@@ -105,8 +115,8 @@ def check_file(agent, path):
             yield f"{where}: src/ never includes from {included_root}/"
         elif root == "tools" and included_root == "tests":
             yield f"{where}: tools/ never includes from tests/"
-        elif root == "src" and layer_of(included) not in SRC_LAYERS[layer]:
-            allowed = ", ".join(sorted(SRC_LAYERS[layer]))
+        elif root == "src" and layer_of(layers, included) not in layers[layer]:
+            allowed = ", ".join(sorted(layers[layer]))
             yield f"{where}: src/{layer} builds only on {allowed}"
 
 
@@ -114,13 +124,14 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     agent = pathlib.Path(sys.argv[1])
+    layers = read_layers(agent)
     problems = []
     checked = 0
     for root in ROOTS:
         for path in sorted((agent / root).rglob("*")):
             if path.suffix in (".cc", ".h") and path.is_file():
                 checked += 1
-                problems.extend(check_file(agent, path))
+                problems.extend(check_file(agent, layers, path))
     for problem in problems:
         print(problem)
     print(f"layering: {checked} files, {len(problems)} problems")
