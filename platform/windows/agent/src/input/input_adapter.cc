@@ -68,14 +68,6 @@ std::uint32_t wheel_data(std::int64_t notches) {
 
 }  // namespace
 
-std::string adapter_error_text(const AdapterError& error) {
-  if (std::holds_alternative<UnsupportedEvent>(error)) {
-    return "input event is unsupported by the Windows adapter";
-  }
-  return "Windows adapter operation failed: " +
-         std::string(operation_failure_text(std::get<OperationFailed>(error).failure));
-}
-
 Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord& display,
                                                             os::InputInjection& injection) {
   const std::optional<DisplayRect> rect = display_rect(display);

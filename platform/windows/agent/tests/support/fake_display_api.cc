@@ -109,8 +109,4 @@ Result<std::string, os::NameQueryError> FakeDisplayApi::target_friendly_name(
   return fail(os::NameQueryError{INVALID_PARAMETER});
 }
 
-std::string FakeDisplayApi::system_error_text(os::OsError error) {
-  return "system error " + std::to_string(error.code);
-}
-
 }  // namespace tandomar::testing
