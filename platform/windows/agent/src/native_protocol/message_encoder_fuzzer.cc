@@ -81,7 +81,7 @@ void check_refused_reply(const std::string& request_id) {
   RecordingOutput output;
   const auto written = native_host::write_native_message(output, reply);
   FUZZ_CHECK(!written.ok() &&
-             written.error().kind == native_host::FatalErrorKind::ResponseSerializationFailed);
+             written.error() == native_host::FatalError::ResponseSerializationFailed);
   FUZZ_CHECK(output.written.empty());
 }
 
