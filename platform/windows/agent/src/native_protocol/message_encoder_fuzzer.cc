@@ -17,7 +17,7 @@
 #include "fuzzing/fuzz_check.h"
 #include "fuzzing/json_grammar.h"
 #include "native_host/handshake.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/native_messaging.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/message_decoder.h"

@@ -1,5 +1,5 @@
-#ifndef TANDOMAR_NATIVE_HOST_MESSAGE_CATALOGUE_H_
-#define TANDOMAR_NATIVE_HOST_MESSAGE_CATALOGUE_H_
+#ifndef TANDOMAR_NATIVE_HOST_HOST_ERRORS_H_
+#define TANDOMAR_NATIVE_HOST_HOST_ERRORS_H_
 
 #include <cstdint>
 #include <string_view>
@@ -71,4 +71,4 @@ std::string_view command_error_text(CommandError error);
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_MESSAGE_CATALOGUE_H_
+#endif  // TANDOMAR_NATIVE_HOST_HOST_ERRORS_H_
