@@ -59,7 +59,7 @@ void end_gate(SessionGate& gate, GateEndReason reason) {
 GateRequest gate_request_for(const session_ticket::VerifiedSessionRequest& request) {
   return GateRequest{request.requester_name,      request.session_id,
                      request.requester_device_id, request.requester_identity_fingerprint,
-                     request.lease_expires_at_s,  request.requested_permission_bits};
+                     request.lease_expires_at_s,  request.permission_bits};
 }
 
 }  // namespace tandomar::native_host

@@ -14,7 +14,7 @@ bool is_same_grant(const ActiveSession& session, const SessionGrant& grant,
   return request.session_id == session.session_id &&
          request.requester_device_id == grant.requester_device_id &&
          request.requester_identity_fingerprint == grant.requester_identity_fingerprint &&
-         request.granted_permission_bits == grant.granted_permissions &&
+         request.permission_bits == grant.granted_permissions &&
          request.display_id == session.display_id;
 }
 
@@ -36,7 +36,7 @@ Result<void, CommandError> refresh_session(ActiveSession& session,
   if (!request_grant(gate, gate_request_for(request))) {
     return fail(CommandError::RefreshRequestRejected);
   }
-  if (!accept_grant(gate, request.granted_permission_bits, now_seconds)) {
+  if (!accept_grant(gate, request.permission_bits, now_seconds)) {
     return fail(CommandError::RefreshGrantRejected);
   }
   // The old gate goes whole: its grant, its replay window and the remote

@@ -36,7 +36,7 @@ Result<SessionGate, CommandError> open_gate(const VerifiedSessionRequest& reques
   }
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
-  if (!accept_grant(gate, request.granted_permission_bits, whole_seconds(*now_ms))) {
+  if (!accept_grant(gate, request.permission_bits, whole_seconds(*now_ms))) {
     return fail(CommandError::GrantExpiredBeforeAcceptance);
   }
   return gate;
