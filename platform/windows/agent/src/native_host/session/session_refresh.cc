@@ -32,16 +32,14 @@ Result<void, CommandError> refresh_session(ActiveSession& session,
   if (request.ticket_digest == session.ticket_digest) {
     return fail(CommandError::RefreshTicketAlreadyUsed);
   }
-  SessionGate gate;
-  if (!request_grant(gate, gate_request_for(request))) {
-    return fail(CommandError::RefreshRequestRejected);
-  }
-  if (!accept_grant(gate, request.permission_bits, now_seconds)) {
-    return fail(CommandError::RefreshGrantRejected);
+  Result<SessionGate, GateRejection> gate = open_gate(gate_request_for(request), now_seconds);
+  if (!gate) {
+    return fail(gate.error() == GateRejection::Expired ? CommandError::RefreshGrantRejected
+                                                       : CommandError::RefreshRequestRejected);
   }
   // The old gate goes whole: its grant, its replay window and the remote
   // side's pause. The local user's hold is the session's and stays.
-  session.gate = std::move(gate);
+  session.gate = std::move(gate).value();
   session.ticket_digest = request.ticket_digest;
   show_pause(session);
   session.indicator.show_expiry(request.lease_expires_at_s);
