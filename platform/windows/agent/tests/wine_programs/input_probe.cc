@@ -269,10 +269,9 @@ class Probe {
   // The adapter's typed cause, named here: the adapter keeps no text.
   static std::string reply(const tandomar::Result<void, input::AdapterError>& result) {
     if (result) return "ok";
-    if (std::holds_alternative<input::UnsupportedEvent>(result.error())) {
-      return "error unsupported event";
-    }
-    switch (std::get<input::OperationFailed>(result.error()).failure) {
+    const auto* failed = std::get_if<input::OperationFailed>(&result.error());
+    if (!failed) return "error unsupported event";
+    switch (failed->failure) {
       case input::OperationFailure::NotAllSent:
         return "error not all sent";
       case input::OperationFailure::ScanCodeOutOfRange:
