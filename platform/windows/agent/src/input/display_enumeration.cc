@@ -9,24 +9,17 @@ namespace {
 constexpr std::uint32_t MONITORINFOF_PRIMARY_VALUE = 1;
 constexpr std::uint32_t DM_DISPLAYORIENTATION_FIELD = 0x80;
 
-DisplayError windows_call_error(os::DisplayApi& displays, os::OsError error) {
-  return {DisplayFailure::WindowsCall, displays.system_error_text(error)};
-}
-
 // A name that came back but is not text ends whatever was asked; the caller
 // decides what a failed call means.
 std::optional<DisplayError> invalid_text_error(const os::NameQueryError& error) {
-  if (const auto* text = std::get_if<os::InvalidWindowsText>(&error)) {
-    return DisplayError{DisplayFailure::TextConversion, text->detail};
-  }
+  if (std::holds_alternative<os::InvalidWindowsText>(error)) return DisplayError::TextConversion;
   return std::nullopt;
 }
 
 Result<std::string, DisplayError> device_name(os::DisplayApi& displays, os::MonitorHandle monitor) {
   auto name = displays.monitor_device_name(monitor);
   if (!name) {
-    return fail(
-        invalid_text_error(name.error()).value_or(DisplayError{DisplayFailure::MonitorInfo, {}}));
+    return fail(invalid_text_error(name.error()).value_or(DisplayError::MonitorInfo));
   }
   return std::move(name).value();
 }
@@ -36,7 +29,7 @@ Result<os::DisplayMode, DisplayError> current_mode(os::DisplayApi& displays,
   auto name = device_name(displays, monitor);
   if (!name) return fail(name.error());
   auto mode = displays.current_display_mode(*name);
-  if (!mode) return fail(DisplayError{DisplayFailure::DisplaySettings, {}});
+  if (!mode) return fail(DisplayError::DisplaySettings);
   return *mode;
 }
 
@@ -67,20 +60,20 @@ Result<std::string, DisplayError> friendly_name(os::DisplayApi& displays,
   auto device = device_name(displays, monitor);
   if (!device) return fail(device.error());
   auto paths = displays.active_display_paths();
-  if (!paths) return fail(windows_call_error(displays, paths.error()));
+  if (!paths) return fail(DisplayError::WindowsCall);
   for (const os::DisplayPath& path : *paths) {
     auto source = displays.source_device_name(path.source_adapter, path.source_id);
     if (!source) {
-      if (auto error = invalid_text_error(source.error())) return fail(std::move(*error));
+      if (auto error = invalid_text_error(source.error())) return fail(*error);
       continue;
     }
     if (*source != *device) continue;
     // The target is asked on the source's adapter.
     auto target = displays.target_friendly_name(path.source_adapter, path.target_id);
     if (target) return std::move(target).value();
-    if (auto error = invalid_text_error(target.error())) return fail(std::move(*error));
+    if (auto error = invalid_text_error(target.error())) return fail(*error);
   }
-  return fail(DisplayError{DisplayFailure::MonitorNotFound, {}});
+  return fail(DisplayError::MonitorNotFound);
 }
 
 // Reads one monitor in a fixed order of calls. Rotation, scale and refresh
@@ -93,18 +86,18 @@ Result<DisplayRecord, DisplayError> read_display(os::DisplayApi& displays,
   if (!height_mode) return fail(height_mode.error());
   const std::uint32_t width = width_mode->width;
   const std::uint32_t height = height_mode->height;
-  if (!within_size_limits(width, height)) return fail(DisplayError{DisplayFailure::SizeLimit, {}});
+  if (!within_size_limits(width, height)) return fail(DisplayError::SizeLimit);
 
   auto device = device_name(displays, monitor);
   if (!device) return fail(device.error());
   auto placement = displays.monitor_placement(monitor);
-  if (!placement) return fail(DisplayError{DisplayFailure::MonitorInfo, {}});
+  if (!placement) return fail(DisplayError::MonitorInfo);
   auto orientation = displays.current_display_orientation(*device);
-  if (!orientation) return fail(DisplayError{DisplayFailure::DisplaySettings, {}});
+  if (!orientation) return fail(DisplayError::DisplaySettings);
   auto scale = displays.scale_percentage(monitor);
-  if (!scale) return fail(windows_call_error(displays, scale.error()));
+  if (!scale) return fail(DisplayError::WindowsCall);
   if (*scale < 1 || *scale > MAX_SCALE_PERCENTAGE) {
-    return fail(DisplayError{DisplayFailure::ScaleFactor, {}});
+    return fail(DisplayError::ScaleFactor);
   }
   auto friendly = friendly_name(displays, monitor);
   auto refresh_mode = current_mode(displays, monitor);
@@ -128,29 +121,9 @@ Result<DisplayRecord, DisplayError> read_display(os::DisplayApi& displays,
 
 }  // namespace
 
-std::string display_error_text(const DisplayError& error) {
-  switch (error.failure) {
-    case DisplayFailure::WindowsCall:
-      return "A Windows API call failed: " + error.detail;
-    case DisplayFailure::MonitorNotFound:
-      return "Failed to find the specified monitor.";
-    case DisplayFailure::MonitorInfo:
-      return "Failed to get monitor information.";
-    case DisplayFailure::DisplaySettings:
-      return "Failed to get the monitor's display settings.";
-    case DisplayFailure::TextConversion:
-      return "Failed to convert a Windows string: " + error.detail;
-    case DisplayFailure::ScaleFactor:
-      return "Windows returned an invalid monitor scale factor";
-    case DisplayFailure::SizeLimit:
-      return "display exceeds the capture allocation safety limit";
-  }
-  return {};
-}
-
 Result<std::vector<DisplayRecord>, DisplayError> enumerate_displays(os::DisplayApi& displays) {
   auto monitors = displays.monitors();
-  if (!monitors) return fail(windows_call_error(displays, monitors.error()));
+  if (!monitors) return fail(DisplayError::WindowsCall);
   std::vector<DisplayRecord> records;
   records.reserve(monitors->size());
   for (const os::MonitorHandle monitor : *monitors) {

@@ -22,25 +22,17 @@ inline constexpr std::uint64_t MAX_DISPLAY_PIXELS = 33554432;
 inline constexpr std::uint32_t MAX_SCALE_PERCENTAGE = 1000;
 inline constexpr std::string_view NO_INPUT_MAPPING_TEXT = "No operating-system input";
 
-enum class DisplayFailure : std::uint8_t {
-  WindowsCall,      // detail: the system's error text
+// Why the displays could not be enumerated. It stays inside the host: a
+// session start reports every one of them with the same sentence.
+enum class DisplayError : std::uint8_t {
+  WindowsCall,      // the monitor list, a scale factor or the display paths
   MonitorNotFound,  // no display-configuration path for the monitor
   MonitorInfo,
   DisplaySettings,
-  TextConversion,  // detail: what is wrong with the name
+  TextConversion,  // a name that is not valid UTF-16
   ScaleFactor,
   SizeLimit,
 };
-
-// Why the displays could not be enumerated. It stays inside the host: a
-// session start reports every one of them with the same sentence.
-struct DisplayError {
-  DisplayFailure failure = DisplayFailure::WindowsCall;
-  std::string detail;
-  bool operator==(const DisplayError&) const = default;
-};
-
-std::string display_error_text(const DisplayError& error);
 
 // Every monitor in Windows' order, or the error of the first monitor that
 // could not be read completely.

@@ -34,7 +34,7 @@ Result<void, AdapterError> operation_failed(OperationFailure failure) {
 
 Result<void, AdapterError> unsupported() { return fail(AdapterError{UnsupportedEvent{}}); }
 
-Result<void, AdapterError> lift(const Result<void, OperationFailure>& sent) {
+Result<void, AdapterError> adapter_error_from(const Result<void, OperationFailure>& sent) {
   if (!sent) return operation_failed(sent.error());
   return {};
 }
@@ -55,7 +55,7 @@ template <typename Send>
 Result<void, AdapterError> send_held(std::set<std::uint8_t>& held, std::uint8_t id, bool down,
                                      Send send) {
   if (down) held.insert(id);
-  Result<void, AdapterError> sent = lift(send());
+  Result<void, AdapterError> sent = adapter_error_from(send());
   if (sent && !down) held.erase(id);
   return sent;
 }
@@ -67,14 +67,6 @@ std::uint32_t wheel_data(std::int64_t notches) {
 }
 
 }  // namespace
-
-std::string adapter_error_text(const AdapterError& error) {
-  if (std::holds_alternative<UnsupportedEvent>(error)) {
-    return "input event is unsupported by the Windows adapter";
-  }
-  return "Windows adapter operation failed: " +
-         std::string(operation_failure_text(std::get<OperationFailed>(error).failure));
-}
 
 Result<InputAdapter, AdapterStartError> start_input_adapter(const DisplayRecord& display,
                                                             os::InputInjection& injection) {
@@ -124,7 +116,7 @@ Result<void, AdapterError> InputAdapter::move_pointer(const PointerMove& move) {
   const std::optional<std::int32_t> dx = absolute_coordinate(pixel.x, rect_.width);
   const std::optional<std::int32_t> dy = absolute_coordinate(pixel.y, rect_.height);
   if (!dx || !dy) return operation_failed(OperationFailure::UnusableDisplaySize);
-  return lift(layer_.send_mouse(*dx, *dy, 0, MOUSE_MOVE_ABSOLUTE));
+  return adapter_error_from(layer_.send_mouse(*dx, *dy, 0, MOUSE_MOVE_ABSOLUTE));
 }
 
 Result<void, AdapterError> InputAdapter::apply_button(const PointerButton& button) {
@@ -137,12 +129,12 @@ Result<void, AdapterError> InputAdapter::apply_button(const PointerButton& butto
 Result<void, AdapterError> InputAdapter::apply_scroll(const Scroll& wheel) {
   // A positive vertical value scrolls toward the user: a negative delta.
   if (wheel.vertical != 0) {
-    const Result<void, AdapterError> sent = lift(layer_.send_mouse(
+    const Result<void, AdapterError> sent = adapter_error_from(layer_.send_mouse(
         0, 0, wheel_data(-static_cast<std::int64_t>(wheel.vertical)), MOUSE_WHEEL));
     if (!sent) return sent;
   }
   if (wheel.horizontal != 0) {
-    return lift(layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), MOUSE_HWHEEL));
+    return adapter_error_from(layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), MOUSE_HWHEEL));
   }
   return {};
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <set>
-#include <string>
 #include <variant>
 
 #include "common/result.h"
@@ -32,9 +31,6 @@ struct OperationFailed {
 };
 
 using AdapterError = std::variant<UnsupportedEvent, OperationFailed>;
-
-// For diagnostics inside the process only; the remote side never sees it.
-std::string adapter_error_text(const AdapterError& error);
 
 enum class AdapterStartError : std::uint8_t {
   DisplayOutOfRange,   // the display's size does not fit the adapter's rectangle

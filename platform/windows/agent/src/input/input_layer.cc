@@ -19,18 +19,6 @@ Result<void, OperationFailure> one_injected(std::uint32_t injected) {
 
 }  // namespace
 
-std::string_view operation_failure_text(OperationFailure failure) {
-  switch (failure) {
-    case OperationFailure::NotAllSent:
-      return "not all input events were sent. they may have been blocked by UIPI";
-    case OperationFailure::ScanCodeOutOfRange:
-      return "result did not fit into u16";
-    case OperationFailure::UnusableDisplaySize:
-      return "the display size cannot be used for absolute coordinates";
-  }
-  return "unknown failure";
-}
-
 InputLayer::InputLayer(InputLayer&& other) noexcept
     : injection_(other.injection_), pressed_(std::exchange(other.pressed_, {})) {}
 

@@ -2,7 +2,6 @@
 #define TANDOMAR_INPUT_INPUT_LAYER_H_
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -21,8 +20,6 @@ enum class OperationFailure : std::uint8_t {
   ScanCodeOutOfRange,   // MapVirtualKeyExW gave more than 16 bits
   UnusableDisplaySize,  // the display is too small to address absolutely
 };
-
-std::string_view operation_failure_text(OperationFailure failure);
 
 enum class KeyDirection : std::uint8_t { Down, Up };
 

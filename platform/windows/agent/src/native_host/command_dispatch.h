@@ -3,8 +3,8 @@
 
 #include "common/result.h"
 #include "native_host/command_services.h"
+#include "native_host/host_errors.h"
 #include "native_host/host_state.h"
-#include "native_host/message_catalogue.h"
 #include "native_protocol/messages.h"
 
 namespace tandomar::native_host {

@@ -51,10 +51,10 @@ Result<native_protocol::HelloAckMessage, FatalError> answer_hello(
     const native_protocol::HelloMessage& hello, const native_protocol::HostConfig& config,
     std::string_view caller_origin, os::RandomSource& random) {
   if (!hello_is_fresh(hello, config, caller_origin)) {
-    return fail(fatal(FatalErrorKind::FreshnessHelloFailed));
+    return fail(FatalError::FreshnessHelloFailed);
   }
   std::array<unsigned char, AGENT_CHALLENGE_BYTES> challenge{};
-  if (!random.fill(challenge)) return fail(fatal(FatalErrorKind::RandomGenerationFailed));
+  if (!random.fill(challenge)) return fail(FatalError::RandomGenerationFailed);
   return native_protocol::HelloAckMessage{
       hello.request_id, hello.extension_challenge,
       native_protocol::encode_hex_lower(std::span<const std::uint8_t>(challenge)),
@@ -66,7 +66,7 @@ Result<native_protocol::ReadyMessage, FatalError> answer_challenge_ack(
   if (ack.v != native_protocol::NATIVE_PROTOCOL_VERSION ||
       ack.request_id != state.hello_request_id ||
       !constant_time_equals(ack.agent_challenge, state.agent_challenge)) {
-    return fail(fatal(FatalErrorKind::HandshakeSequenceFailed));
+    return fail(FatalError::HandshakeSequenceFailed);
   }
   return native_protocol::ReadyMessage{ack.request_id, ack.agent_challenge};
 }
@@ -75,7 +75,7 @@ Result<void, FatalError> check_command_freshness(const native_protocol::CommandM
                                                  const HandshakeReady& state) {
   if (command.v != native_protocol::NATIVE_PROTOCOL_VERSION ||
       !constant_time_equals(command.agent_challenge, state.agent_challenge)) {
-    return fail(fatal(FatalErrorKind::HandshakeSequenceFailed));
+    return fail(FatalError::HandshakeSequenceFailed);
   }
   return {};
 }

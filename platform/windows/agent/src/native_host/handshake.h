@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "common/result.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_protocol/messages.h"
 #include "os/random_source.h"
 

@@ -27,13 +27,13 @@ bool is_extension_id(std::string_view id) {
 Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment& environment,
                                                                  os::FileSystem& files) {
   const std::optional<std::string> local_app_data = local_app_data_folder(environment, files);
-  if (!local_app_data) return fail(fatal(FatalErrorKind::LocalAppDataUnavailable));
+  if (!local_app_data) return fail(FatalError::LocalAppDataUnavailable);
   const std::string path = join_below(files, *local_app_data, HOST_CONFIG_RELATIVE_PATH);
 
   const Result<os::FileMetadata, os::OsError> metadata = files.metadata(path);
-  if (!metadata) return fail(fatal_os_error(metadata.error()));
+  if (!metadata) return fail(FatalError::OperatingSystem);
   if (!metadata->is_regular_file || metadata->size == 0 || metadata->size > MAX_HOST_CONFIG_BYTES) {
-    return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
+    return fail(FatalError::ConfigurationSizeInvalid);
   }
 
   // The size is bounded again by the read itself: the file may have grown
@@ -41,21 +41,21 @@ Result<native_protocol::HostConfig, FatalError> load_host_config(os::Environment
   const Result<std::string, os::ReadFileError> content =
       files.read_file(path, MAX_HOST_CONFIG_BYTES);
   if (!content) {
-    if (const auto* error = std::get_if<os::OsError>(&content.error())) {
-      return fail(fatal_os_error(*error));
+    if (std::holds_alternative<os::OsError>(content.error())) {
+      return fail(FatalError::OperatingSystem);
     }
-    return fail(fatal(FatalErrorKind::ConfigurationSizeInvalid));
+    return fail(FatalError::ConfigurationSizeInvalid);
   }
 
   Result<native_protocol::HostConfig, native_protocol::DecodeError> config =
       native_protocol::decode_host_config(*content);
-  if (!config) return fail(fatal(FatalErrorKind::ConfigurationSchemaInvalid));
+  if (!config) return fail(FatalError::ConfigurationSchemaInvalid);
   return std::move(config).value();
 }
 
 Result<ValidatedHostConfig, FatalError> validate_host_config(
     const native_protocol::HostConfig& config) {
-  const auto invalid = [] { return fail(fatal(FatalErrorKind::ConfigurationValidationFailed)); };
+  const auto invalid = [] { return fail(FatalError::ConfigurationValidationFailed); };
 
   const auto& ids = config.allowed_extension_ids;
   if (ids.empty() || ids.size() > MAX_ALLOWED_EXTENSIONS ||
@@ -81,7 +81,7 @@ Result<ValidatedHostConfig, FatalError> validate_host_config(
   // type: the member has no looser form that merely fails validation.
   if (config.trusted_ticket_keys &&
       !is_valid_trusted_ticket_key_list(*config.trusted_ticket_keys)) {
-    return fail(fatal(FatalErrorKind::ConfigurationSchemaInvalid));
+    return fail(FatalError::ConfigurationSchemaInvalid);
   }
 
   ValidatedHostConfig validated;

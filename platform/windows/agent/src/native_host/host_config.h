@@ -8,7 +8,7 @@
 
 #include "common/byte_array.h"
 #include "common/result.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_protocol/messages.h"
 #include "native_protocol/text_encodings.h"
 #include "os/environment.h"

@@ -42,9 +42,9 @@ Result<HostState, FatalError> start_up(os::ProcessServices& services,
   const Result<ValidatedHostConfig, FatalError> validated = validate_host_config(*config);
   if (!validated) return fail(validated.error());
   // Arguments after the origin are ignored.
-  if (arguments.empty()) return fail(fatal(FatalErrorKind::CallerOriginMissing));
+  if (arguments.empty()) return fail(FatalError::CallerOriginMissing);
   if (!is_allowed_caller_origin(*config, arguments.front())) {
-    return fail(fatal(FatalErrorKind::CallerOriginNotAllowed));
+    return fail(FatalError::CallerOriginNotAllowed);
   }
   return HostState{std::nullopt, std::move(config).value(), *validated, arguments.front(), {}};
 }
@@ -112,7 +112,7 @@ class MainLoop {
 
   Result<void, FatalError> handle_message(IncomingMessage message) {
     if (!is_expected_message(handshake_, message)) {
-      return fail(fatal(FatalErrorKind::HandshakeSequenceFailed));
+      return fail(FatalError::HandshakeSequenceFailed);
     }
     return std::visit([this](auto& m) { return handle(m); }, message);
   }

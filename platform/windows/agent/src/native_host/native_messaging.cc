@@ -79,9 +79,9 @@ Result<void, FatalError> write_native_message(os::ByteOutput& output,
                                               const native_protocol::OutgoingMessage& message) {
   Result<std::string, native_protocol::EncodeError> payload =
       native_protocol::encode_outgoing_message(message);
-  if (!payload) return fail(fatal(FatalErrorKind::ResponseSerializationFailed));
+  if (!payload) return fail(FatalError::ResponseSerializationFailed);
   if (payload->empty() || payload->size() > MAX_NATIVE_MESSAGE_BYTES) {
-    return fail(fatal(FatalErrorKind::ResponseSizeInvalid));
+    return fail(FatalError::ResponseSizeInvalid);
   }
 
   const auto length = static_cast<std::uint32_t>(payload->size());
@@ -92,12 +92,7 @@ Result<void, FatalError> write_native_message(os::ByteOutput& output,
   }
   frame += *payload;
 
-  if (Result<void, os::OsError> written = output.write_all(frame); !written) {
-    return fail(fatal_os_error(written.error()));
-  }
-  if (Result<void, os::OsError> flushed = output.flush(); !flushed) {
-    return fail(fatal_os_error(flushed.error()));
-  }
+  if (!output.write_all(frame) || !output.flush()) return fail(FatalError::OperatingSystem);
   return {};
 }
 

@@ -8,7 +8,7 @@
 
 #include "common/result.h"
 #include "native_host/channel.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_protocol/messages.h"
 #include "os/byte_streams.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_protocol/messages.h"
 #include "os/clock.h"
 #include "os/environment.h"

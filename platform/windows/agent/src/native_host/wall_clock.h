@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 #include "common/time_units.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "os/clock.h"
 
 namespace tandomar::native_host {

@@ -54,9 +54,8 @@ struct DisplayPath {
   std::uint32_t target_id = 0;
 };
 
-// A name in an answer of Windows was not valid UTF-16; `detail` says where.
+// A name in an answer of Windows was not valid UTF-16.
 struct InvalidWindowsText {
-  std::string detail;
   bool operator==(const InvalidWindowsText&) const = default;
 };
 
@@ -92,8 +91,6 @@ class DisplayApi {
   // DisplayConfigGetDeviceInfo, target-name request: monitorFriendlyDeviceName.
   virtual Result<std::string, NameQueryError> target_friendly_name(DisplayAdapterId adapter,
                                                                    std::uint32_t target_id) = 0;
-  // The system's own text for an error code of the calls above.
-  virtual std::string system_error_text(OsError error) = 0;
 };
 
 // The displays of the platform this program was built for. Lives as long as

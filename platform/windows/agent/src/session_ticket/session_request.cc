@@ -105,14 +105,13 @@ Result<VerifiedSessionRequest, SessionRequestRejection> verify_session_request(
   result.requester_device_id = decoded->requester_device_id;
   result.requester_identity_fingerprint = decoded->requester_identity_fingerprint;
   result.lease_expires_at_s = seconds_rounded_up(request.lease_expires_at);
-  result.requested_permission_bits = verified->permission_bits;
+  result.permission_bits = verified->permission_bits;
   result.permissions = request.permissions;
   result.session_id_text = native_protocol::format_uuid_text(*session_id);
   result.display_id = verified->ticket.display_id();
   result.requester_identity_fingerprint_text =
       native_protocol::encode_hex_lower(result.requester_identity_fingerprint);
   result.ticket_digest = verified->ticket_digest;
-  result.granted_permission_bits = verified->permission_bits;
   return result;
 }
 

@@ -33,13 +33,13 @@ struct VerifiedSessionRequest {
   Uuid requester_device_id{};
   Bytes32 requester_identity_fingerprint{};
   std::uint64_t lease_expires_at_s = 0;  // the request's milliseconds, rounded up
-  std::uint32_t requested_permission_bits = 0;
+  // The ticket's permissions, one bit per name; the page asked for exactly these.
+  std::uint32_t permission_bits = 0;
   std::vector<native_protocol::PermissionName> permissions;
   std::string session_id_text;
   std::string display_id;
   std::string requester_identity_fingerprint_text;  // lowercase hex
   Bytes32 ticket_digest{};
-  std::uint32_t granted_permission_bits = 0;
 };
 
 // The page must ask for exactly what the ticket grants, in the ticket's

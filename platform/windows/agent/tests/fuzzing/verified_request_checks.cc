@@ -136,8 +136,7 @@ void check_permissions(const SessionTicket& ticket,
     bits |= std::uint32_t{1} << (value - 1);
     previous = value;
   }
-  FUZZ_CHECK(bits == verified.granted_permission_bits &&
-             bits == verified.requested_permission_bits);
+  FUZZ_CHECK(bits == verified.permission_bits);
   FUZZ_CHECK((bits & 1u << static_cast<unsigned>(native_protocol::PermissionName::ViewScreen)) !=
              0);
   FUZZ_CHECK((bits & 1u << static_cast<unsigned>(native_protocol::PermissionName::SendGamepad)) ==

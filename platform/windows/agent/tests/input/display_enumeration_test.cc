@@ -115,7 +115,7 @@ TEST(DisplayEnumerationTest, RefusesEveryMonitorBeyondTheSizeLimits) {
       EXPECT_EQ(displays->at(1).height, c.height);
     } else {
       ASSERT_FALSE(displays);
-      EXPECT_EQ(displays.error(), (DisplayError{DisplayFailure::SizeLimit, {}}));
+      EXPECT_EQ(displays.error(), DisplayError::SizeLimit);
     }
   }
 }
@@ -137,7 +137,7 @@ TEST(DisplayEnumerationTest, TurnsTheScalePercentageIntoAFactorWithinOneToAThous
       EXPECT_FLOAT_EQ(displays->at(1).scale, *c.scale);
     } else {
       ASSERT_FALSE(displays);
-      EXPECT_EQ(displays.error(), (DisplayError{DisplayFailure::ScaleFactor, {}}));
+      EXPECT_EQ(displays.error(), DisplayError::ScaleFactor);
     }
   }
 }
@@ -205,7 +205,7 @@ TEST(DisplayEnumerationTest, FindsTheFirstMonitorWhoseFlagsSayPrimary) {
 
 TEST(DisplayEnumerationTest, TakesTheFriendlyNameFromTheMatchingConfigurationPath) {
   const os::NameQueryError call_failed = os::OsError{31};
-  const os::NameQueryError not_text = os::InvalidWindowsText{"unpaired surrogate U+D800 at unit 0"};
+  const os::NameQueryError not_text = os::InvalidWindowsText{};
   struct Case {
     const char* what;
     std::vector<Path> paths;
@@ -280,24 +280,22 @@ TEST(DisplayEnumerationTest, TheFirstFailingCallEndsTheWholeEnumeration) {
   // Occurrences count over both monitors; the first monitor makes five
   // device-name, three display-mode and one of every other call.
   const Case cases[] = {
-      {{Call::Monitors, 1, denied}, {DisplayFailure::WindowsCall, "system error 5"}},
-      {{Call::DeviceName, 1, denied}, {DisplayFailure::MonitorInfo, {}}},
-      {{Call::DeviceName, 2, denied}, {DisplayFailure::MonitorInfo, {}}},
-      {{Call::DeviceName, 3, denied}, {DisplayFailure::MonitorInfo, {}}},
-      {{Call::DeviceName, 5, denied}, {DisplayFailure::MonitorInfo, {}}},
-      {{Call::DeviceName, 1, os::InvalidWindowsText{"bad name"}},
-       {DisplayFailure::TextConversion, "bad name"}},
-      {{Call::DisplayMode, 1, denied}, {DisplayFailure::DisplaySettings, {}}},
-      {{Call::DisplayMode, 2, denied}, {DisplayFailure::DisplaySettings, {}}},
-      {{Call::DisplayMode, 3, denied}, {DisplayFailure::DisplaySettings, {}}},
-      {{Call::Placement, 1, denied}, {DisplayFailure::MonitorInfo, {}}},
-      {{Call::Orientation, 1, denied}, {DisplayFailure::DisplaySettings, {}}},
-      {{Call::ScaleFactor, 1, os::OsError{0x80070057}},
-       {DisplayFailure::WindowsCall, "system error 2147942487"}},
+      {{Call::Monitors, 1, denied}, DisplayError::WindowsCall},
+      {{Call::DeviceName, 1, denied}, DisplayError::MonitorInfo},
+      {{Call::DeviceName, 2, denied}, DisplayError::MonitorInfo},
+      {{Call::DeviceName, 3, denied}, DisplayError::MonitorInfo},
+      {{Call::DeviceName, 5, denied}, DisplayError::MonitorInfo},
+      {{Call::DeviceName, 1, os::InvalidWindowsText{}}, DisplayError::TextConversion},
+      {{Call::DisplayMode, 1, denied}, DisplayError::DisplaySettings},
+      {{Call::DisplayMode, 2, denied}, DisplayError::DisplaySettings},
+      {{Call::DisplayMode, 3, denied}, DisplayError::DisplaySettings},
+      {{Call::Placement, 1, denied}, DisplayError::MonitorInfo},
+      {{Call::Orientation, 1, denied}, DisplayError::DisplaySettings},
+      {{Call::ScaleFactor, 1, os::OsError{0x80070057}}, DisplayError::WindowsCall},
       // The second monitor fails: nothing of the first is handed out.
-      {{Call::DeviceName, 6, denied}, {DisplayFailure::MonitorInfo, {}}},
-      {{Call::ScaleFactor, 2, denied}, {DisplayFailure::WindowsCall, "system error 5"}},
-      {{Call::DisplayMode, 6, denied}, {DisplayFailure::DisplaySettings, {}}},
+      {{Call::DeviceName, 6, denied}, DisplayError::MonitorInfo},
+      {{Call::ScaleFactor, 2, denied}, DisplayError::WindowsCall},
+      {{Call::DisplayMode, 6, denied}, DisplayError::DisplaySettings},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -311,22 +309,7 @@ TEST(DisplayEnumerationTest, TheFirstFailingCallEndsTheWholeEnumeration) {
 TEST(DisplayEnumerationTest, FailsWhereThereIsNoDesktop) {
   auto displays = enumerate_displays(os::system_display_api());
   ASSERT_FALSE(displays);
-  EXPECT_EQ(displays.error().failure, DisplayFailure::WindowsCall);
-}
-
-TEST(DisplayEnumerationTest, NamesEveryErrorWithItsOwnText) {
-  const std::pair<DisplayError, std::string> cases[] = {
-      {{DisplayFailure::WindowsCall, "Access is denied."},
-       "A Windows API call failed: Access is denied."},
-      {{DisplayFailure::MonitorNotFound, {}}, "Failed to find the specified monitor."},
-      {{DisplayFailure::MonitorInfo, {}}, "Failed to get monitor information."},
-      {{DisplayFailure::DisplaySettings, {}}, "Failed to get the monitor's display settings."},
-      {{DisplayFailure::TextConversion, "unpaired surrogate U+DC00 at unit 4"},
-       "Failed to convert a Windows string: unpaired surrogate U+DC00 at unit 4"},
-      {{DisplayFailure::ScaleFactor, {}}, "Windows returned an invalid monitor scale factor"},
-      {{DisplayFailure::SizeLimit, {}}, "display exceeds the capture allocation safety limit"},
-  };
-  for (const auto& [error, text] : cases) EXPECT_EQ(display_error_text(error), text);
+  EXPECT_EQ(displays.error(), DisplayError::WindowsCall);
 }
 
 TEST(InputMappingTextTest, NamesThePrimaryDisplayOnlyForPointerOrKeyboardInput) {

@@ -161,16 +161,6 @@ TEST_F(InputAdapterTest, UnsupportedEventsSendNothing) {
   EXPECT_EQ(take_sent(), Records{}) << "nothing was held";
 }
 
-TEST(InputAdapterErrorTest, Texts) {
-  EXPECT_EQ(adapter_error_text(UnsupportedEvent{}),
-            "input event is unsupported by the Windows adapter");
-  EXPECT_EQ(adapter_error_text(NOT_ALL_SENT),
-            "Windows adapter operation failed: not all input events were sent. they may have been "
-            "blocked by UIPI");
-  EXPECT_EQ(adapter_error_text(OperationFailed{OperationFailure::ScanCodeOutOfRange}),
-            "Windows adapter operation failed: result did not fit into u16");
-}
-
 TEST_F(InputAdapterTest, Buttons) {
   const struct {
     std::uint8_t number;

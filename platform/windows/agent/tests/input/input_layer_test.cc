@@ -52,7 +52,6 @@ TEST(InputLayerTest, ScanCodeMustFitSixteenBits) {
   const Result<void, OperationFailure> result = layer.send_key(0x41, KeyDirection::Down);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), OperationFailure::ScanCodeOutOfRange);
-  EXPECT_EQ(operation_failure_text(result.error()), "result did not fit into u16");
   EXPECT_EQ(injection.records.size(), 1u) << "nothing is sent for the failed key";
 }
 
@@ -64,8 +63,6 @@ TEST(InputLayerTest, MouseRecordsAndRefusedSends) {
   const Result<void, OperationFailure> refused = layer.send_mouse(1, 2, 0, 0x8001);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), OperationFailure::NotAllSent);
-  EXPECT_EQ(operation_failure_text(refused.error()),
-            "not all input events were sent. they may have been blocked by UIPI");
   EXPECT_EQ(injection.records,
             (std::vector<InjectedRecord>{mouse_record(-3, 70000, 0xFFFFFE98, 0x0800),
                                          mouse_record(1, 2, 0, 0x8001)}));

@@ -77,7 +77,7 @@ TEST(HandshakeTest, HelloChecksFailAsTheFreshnessError) {
     const auto ack =
         answer_hello(hello, testing::valid_host_config(), testing::CALLER_ORIGIN, random);
     ASSERT_FALSE(ack);
-    EXPECT_EQ(ack.error().kind, FatalErrorKind::FreshnessHelloFailed);
+    EXPECT_EQ(ack.error(), FatalError::FreshnessHelloFailed);
   }
 }
 
@@ -87,7 +87,7 @@ TEST(HandshakeTest, RandomFailureIsFatal) {
   const auto ack =
       answer_hello(valid_hello(), testing::valid_host_config(), testing::CALLER_ORIGIN, random);
   ASSERT_FALSE(ack);
-  EXPECT_EQ(ack.error().kind, FatalErrorKind::RandomGenerationFailed);
+  EXPECT_EQ(ack.error(), FatalError::RandomGenerationFailed);
 }
 
 TEST(HandshakeTest, ChallengeAckMustRepeatTheHelloAndTheChallenge) {
@@ -105,7 +105,7 @@ TEST(HandshakeTest, ChallengeAckMustRepeatTheHelloAndTheChallenge) {
         ChallengeAckMessage{1, REQUEST_ID, other_challenge}}) {
     const auto refused = answer_challenge_ack(ack, state);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, FatalErrorKind::HandshakeSequenceFailed);
+    EXPECT_EQ(refused.error(), FatalError::HandshakeSequenceFailed);
   }
 }
 

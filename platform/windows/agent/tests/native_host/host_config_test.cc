@@ -22,10 +22,10 @@ class LoadHostConfigTest : public ::testing::Test {
   Result<native_protocol::HostConfig, FatalError> load() {
     return load_host_config(environment_, files_);
   }
-  FatalErrorKind load_error() {
+  FatalError load_error() {
     const auto result = load();
     EXPECT_FALSE(result);
-    return result ? FatalErrorKind::OperatingSystem : result.error().kind;
+    return result ? FatalError::OperatingSystem : result.error();
   }
 
   FakeEnvironment environment_;
@@ -47,7 +47,7 @@ TEST_F(LoadHostConfigTest, AcceptsTrailingWhiteSpaceAndExactlyFourKilobytes) {
   files_.files[CONFIG_PATH] = content;
   EXPECT_TRUE(load());
   files_.files[CONFIG_PATH] = content + "\n";
-  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
+  EXPECT_EQ(load_error(), FatalError::ConfigurationSizeInvalid);
 }
 
 // The size in the metadata is only a first check: the file may grow before
@@ -60,7 +60,7 @@ TEST_F(LoadHostConfigTest, AFileThatGrowsAfterItsSizeWasTakenIsReadWithTheSameBo
   EXPECT_TRUE(load()) << "grown to exactly the limit";
   files_.files[CONFIG_PATH] = content;
   files_.appended_meanwhile = std::string(1'000'000, ' ');
-  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid);
+  EXPECT_EQ(load_error(), FatalError::ConfigurationSizeInvalid);
 }
 
 // An empty or relative folder would be looked up below the folder the host
@@ -73,36 +73,35 @@ TEST_F(LoadHostConfigTest, LocalAppDataMustNameAnAbsoluteFolder) {
   for (const char* value : {"", "home/user"}) {
     SCOPED_TRACE(value);
     environment_.variables["LOCALAPPDATA"] = value;
-    EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
+    EXPECT_EQ(load_error(), FatalError::LocalAppDataUnavailable);
   }
   environment_.variables.clear();
-  EXPECT_EQ(load_error(), FatalErrorKind::LocalAppDataUnavailable);
+  EXPECT_EQ(load_error(), FatalError::LocalAppDataUnavailable);
 }
 
 TEST_F(LoadHostConfigTest, RefusesWhatIsNotAConfiguration) {
-  EXPECT_EQ(load_error(), FatalErrorKind::OperatingSystem) << "missing file";
+  EXPECT_EQ(load_error(), FatalError::OperatingSystem) << "missing file";
 
   files_.folders.push_back(CONFIG_PATH);
-  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid) << "a folder";
+  EXPECT_EQ(load_error(), FatalError::ConfigurationSizeInvalid) << "a folder";
   files_.folders.clear();
 
   files_.files[CONFIG_PATH] = "";
-  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSizeInvalid) << "empty, not a schema error";
+  EXPECT_EQ(load_error(), FatalError::ConfigurationSizeInvalid) << "empty, not a schema error";
 
   std::string extra = testing::valid_config_json();
   extra.insert(extra.size() - 1, R"(,"logLevel":"debug")");
   files_.files[CONFIG_PATH] = extra;
-  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSchemaInvalid) << "unknown member";
+  EXPECT_EQ(load_error(), FatalError::ConfigurationSchemaInvalid) << "unknown member";
 
   files_.files[CONFIG_PATH] = testing::valid_config_json() + "x";
-  EXPECT_EQ(load_error(), FatalErrorKind::ConfigurationSchemaInvalid) << "trailing text";
+  EXPECT_EQ(load_error(), FatalError::ConfigurationSchemaInvalid) << "trailing text";
 
   files_.files[CONFIG_PATH] = testing::valid_config_json();
   files_.failing_operation = FakeFileSystem::Operation::Read;
   const auto read_failure = load();
   ASSERT_FALSE(read_failure);
-  EXPECT_EQ(read_failure.error().kind, FatalErrorKind::OperatingSystem);
-  EXPECT_EQ(read_failure.error().os_error.code, FakeFileSystem::INJECTED_ERROR);
+  EXPECT_EQ(read_failure.error(), FatalError::OperatingSystem);
 }
 
 // The pinned keys follow the ticketKey text rules, and any fault in the list
@@ -168,7 +167,7 @@ TEST_F(LoadHostConfigTest, TrustedTicketKeysFollowTheTicketKeyRules) {
       ASSERT_TRUE(validated->trusted_ticket_keys);
       EXPECT_EQ(validated->trusted_ticket_keys, loaded->trusted_ticket_keys);
     } else {
-      EXPECT_EQ(validated.error().kind, FatalErrorKind::ConfigurationSchemaInvalid);
+      EXPECT_EQ(validated.error(), FatalError::ConfigurationSchemaInvalid);
     }
   }
 }
@@ -222,7 +221,7 @@ TEST(ValidateHostConfigTest, EnforcesEveryRule) {
     const auto validated = validate_host_config(config);
     EXPECT_EQ(validated.ok(), c.valid);
     if (!validated) {
-      EXPECT_EQ(validated.error().kind, FatalErrorKind::ConfigurationValidationFailed);
+      EXPECT_EQ(validated.error(), FatalError::ConfigurationValidationFailed);
     }
   }
 }

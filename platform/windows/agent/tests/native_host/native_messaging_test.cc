@@ -203,21 +203,20 @@ TEST(WriteNativeMessageTest, WritesNothingForAnOversizedOrUnencodableMessage) {
   const auto oversized =
       write_native_message(output, failure_response(std::string(32769 - envelope.size(), 'e')));
   ASSERT_FALSE(oversized);
-  EXPECT_EQ(oversized.error().kind, FatalErrorKind::ResponseSizeInvalid);
+  EXPECT_EQ(oversized.error(), FatalError::ResponseSizeInvalid);
 
   const auto unencodable = write_native_message(output, failure_response("\xff"));
   ASSERT_FALSE(unencodable);
-  EXPECT_EQ(unencodable.error().kind, FatalErrorKind::ResponseSerializationFailed);
+  EXPECT_EQ(unencodable.error(), FatalError::ResponseSerializationFailed);
   EXPECT_TRUE(output.written.empty());
 }
 
-TEST(WriteNativeMessageTest, AWriteErrorIsFatalAndCarriesTheSystemError) {
+TEST(WriteNativeMessageTest, AWriteErrorIsAnOperatingSystemFailure) {
   testing::RecordingOutput output;
   output.fails = true;
   const auto written = write_native_message(output, native_protocol::ReadyMessage{"r", "c"});
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().kind, FatalErrorKind::OperatingSystem);
-  EXPECT_EQ(written.error().os_error.code, 32u);
+  EXPECT_EQ(written.error(), FatalError::OperatingSystem);
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST(SessionStartTest, ARefreshMovesTheLeaseOnlyForTheSameGrant) {
     return request;
   };
   const std::pair<VerifiedSessionRequest, const char*> refusals[] = {
-      {changed([](auto& r) { r.granted_permission_bits |= 8; }),
+      {changed([](auto& r) { r.permission_bits |= 8; }),
        "Stop the active session before accepting a different requester or grant."},
       {changed([](auto& r) { r.requester_device_id[0] ^= 1; }),
        "Stop the active session before accepting a different requester or grant."},

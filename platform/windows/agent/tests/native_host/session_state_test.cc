@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "native_host/session/active_session.h"
 #include "native_host/session/session_gate.h"
 #include "support/host_fixtures.h"
@@ -16,76 +20,54 @@ GateRequest request(std::string name = "Remote helper", std::uint64_t lease_expi
   return r;
 }
 
-TEST(SessionGateTest, RequestGrantChecksNameAndLease) {
+TEST(SessionGateTest, OpensOnlyForAVisibleNameAndALeaseNotYetPassed) {
   struct Case {
     const char* label;
     GateRequest request;
-    bool accepted;
+    std::uint64_t now_seconds;
+    std::optional<GateRejection> rejection;
   };
   const Case cases[] = {
-      {"plain name", request(), true},
-      {"128 bytes", request(std::string(128, 'n')), true},
-      {"129 bytes, even if trimming would shorten it", request(std::string(127, 'n') + "  "),
-       false},
-      {"spaces only", request("   "), false},
-      {"ideographic space only", request("\u3000"), false},
-      {"empty", request(""), false},
-      {"lease expiry 0", request("Remote helper", 0), false},
+      {"plain name", request(), 999, std::nullopt},
+      {"128 bytes", request(std::string(128, 'n')), 999, std::nullopt},
+      {"129 bytes, even if trimming would shorten it", request(std::string(127, 'n') + "  "), 999,
+       GateRejection::InvalidRequest},
+      {"spaces only", request("   "), 999, GateRejection::InvalidRequest},
+      {"ideographic space only", request("\u3000"), 999, GateRejection::InvalidRequest},
+      {"empty", request(""), 999, GateRejection::InvalidRequest},
+      {"lease expiry 0", request("Remote helper", 0), 0, GateRejection::InvalidRequest},
+      {"an invalid request, even past its lease", request(""), 1000, GateRejection::InvalidRequest},
+      {"the lease passes at its expiry second", request(), 1000, GateRejection::Expired},
+      {"long past the lease", request(), 5000, GateRejection::Expired},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    SessionGate gate;
-    const Result<void, GateRejection> result = request_grant(gate, c.request);
-    EXPECT_EQ(result.ok(), c.accepted);
-    EXPECT_EQ(gate.state, c.accepted ? GateState::Pending : GateState::Idle);
-    if (!result) {
-      EXPECT_EQ(result.error(), GateRejection::InvalidRequest);
+    const Result<SessionGate, GateRejection> gate = open_gate(c.request, c.now_seconds);
+    EXPECT_EQ(gate.ok(), !c.rejection);
+    if (c.rejection) {
+      EXPECT_EQ(gate.error(), *c.rejection);
     }
   }
 }
 
-TEST(SessionGateTest, RequestGrantRefusesPendingAndActiveGates) {
-  SessionGate gate;
-  ASSERT_TRUE(request_grant(gate, request()));
-  EXPECT_EQ(request_grant(gate, request()).error(), GateRejection::WrongState);
-  ASSERT_TRUE(accept_grant(gate, 0b0101, 10));
-  EXPECT_EQ(request_grant(gate, request()).error(), GateRejection::WrongState);
-}
-
-TEST(SessionGateTest, AcceptGrantMakesTheGateActiveWithEpochOne) {
-  SessionGate gate;
-  ASSERT_TRUE(request_grant(gate, request()));
-  const Result<SessionGrant, GateRejection> grant = accept_grant(gate, 0b0101, 999);
-  ASSERT_TRUE(grant);
-  EXPECT_EQ(grant->permission_epoch, 1u);
-  EXPECT_EQ(grant->lease_expiry, 1000u);
-  EXPECT_EQ(grant->granted_permissions, 0b0101u);
-  EXPECT_EQ(gate.state, GateState::Active);
-  EXPECT_FALSE(gate.pending);
-  EXPECT_FALSE(gate.paused);
-}
-
-TEST(SessionGateTest, AcceptGrantRefusals) {
-  SessionGate idle;
-  EXPECT_EQ(accept_grant(idle, 0, 0).error(), GateRejection::WrongState);
-
-  SessionGate widened;
-  ASSERT_TRUE(request_grant(widened, request()));
-  EXPECT_EQ(accept_grant(widened, 0b0010, 0).error(), GateRejection::NotPermitted);
-  EXPECT_EQ(widened.state, GateState::Pending) << "the request stays pending";
-
-  SessionGate expired;
-  ASSERT_TRUE(request_grant(expired, request()));
-  EXPECT_EQ(accept_grant(expired, 0b0101, 1000).error(), GateRejection::Expired);
-  EXPECT_EQ(expired.state, GateState::Ended);
-  EXPECT_EQ(expired.end_reason, GateEndReason::Expired);
-  EXPECT_FALSE(expired.pending);
+TEST(SessionGateTest, AnOpenGateIsActiveWithTheRequestedPermissionsAtEpochOne) {
+  const Result<SessionGate, GateRejection> gate = open_gate(request(), 999);
+  ASSERT_TRUE(gate);
+  EXPECT_EQ(gate->state, GateState::Active);
+  EXPECT_EQ(gate->end_reason, GateEndReason::None);
+  EXPECT_FALSE(gate->paused);
+  EXPECT_FALSE(gate->replay_window);
+  ASSERT_TRUE(gate->grant);
+  EXPECT_EQ(gate->grant->requester_name, "Remote helper");
+  EXPECT_EQ(gate->grant->permission_epoch, 1u);
+  EXPECT_EQ(gate->grant->lease_expiry, 1000u);
+  EXPECT_EQ(gate->grant->granted_permissions, 0b1101u);
 }
 
 TEST(SessionGateTest, EndGateDropsTheGrantAndPausesButKeepsTheReplayWindow) {
-  SessionGate gate;
-  ASSERT_TRUE(request_grant(gate, request()));
-  ASSERT_TRUE(accept_grant(gate, 0b0101, 0));
+  Result<SessionGate, GateRejection> opened = open_gate(request(), 0);
+  ASSERT_TRUE(opened);
+  SessionGate gate = std::move(opened).value();
   gate.replay_window = input::ReplayWindow{7, 1};
   end_gate(gate, GateEndReason::RemoteStop);
   EXPECT_EQ(gate.state, GateState::Ended);

@@ -182,8 +182,7 @@ TEST(SessionRequestTest, BuildsTheVerifiedRequest) {
   EXPECT_EQ(verified->requester_identity_fingerprint_text,
             "404142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f");
   EXPECT_EQ(verified->lease_expires_at_s, TICKET_NOW_MS / 1000 + 1);
-  EXPECT_EQ(verified->requested_permission_bits, 0b101u);
-  EXPECT_EQ(verified->granted_permission_bits, 0b101u);
+  EXPECT_EQ(verified->permission_bits, 0b101u);
   EXPECT_EQ(verified->permissions, request.permissions);
   EXPECT_EQ(verified->display_id, "primary");
   const std::string ticket_bytes = testing::valid_session_ticket().SerializeAsString();

@@ -1,7 +1,6 @@
 #include "support/fake_display_api.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace tandomar::testing {
 namespace {
@@ -41,7 +40,7 @@ Result<std::vector<os::MonitorHandle>, os::OsError> FakeDisplayApi::monitors() {
 
 Result<std::string, os::NameQueryError> FakeDisplayApi::monitor_device_name(
     os::MonitorHandle monitor) {
-  if (auto error = record(Call::DeviceName)) return fail(std::move(*error));
+  if (auto error = record(Call::DeviceName)) return fail(*error);
   const Monitor* found = by_handle(monitor);
   if (found == nullptr) return fail(os::NameQueryError{INVALID_PARAMETER});
   return found->device_name;
@@ -89,7 +88,7 @@ Result<std::vector<os::DisplayPath>, os::OsError> FakeDisplayApi::active_display
 
 Result<std::string, os::NameQueryError> FakeDisplayApi::source_device_name(
     os::DisplayAdapterId adapter, std::uint32_t source_id) {
-  if (auto error = record(Call::SourceName)) return fail(std::move(*error));
+  if (auto error = record(Call::SourceName)) return fail(*error);
   for (const Path& path : paths) {
     if (path.source_adapter != adapter || path.source_id != source_id) continue;
     if (path.source_error) return fail(*path.source_error);
@@ -100,17 +99,13 @@ Result<std::string, os::NameQueryError> FakeDisplayApi::source_device_name(
 
 Result<std::string, os::NameQueryError> FakeDisplayApi::target_friendly_name(
     os::DisplayAdapterId adapter, std::uint32_t target_id) {
-  if (auto error = record(Call::TargetName)) return fail(std::move(*error));
+  if (auto error = record(Call::TargetName)) return fail(*error);
   for (const Path& path : paths) {
     if (path.source_adapter != adapter || path.target_id != target_id) continue;
     if (path.target_error) return fail(*path.target_error);
     return path.friendly_name;
   }
   return fail(os::NameQueryError{INVALID_PARAMETER});
-}
-
-std::string FakeDisplayApi::system_error_text(os::OsError error) {
-  return "system error " + std::to_string(error.code);
 }
 
 }  // namespace tandomar::testing

@@ -82,8 +82,6 @@ class FakeDisplayApi final : public os::DisplayApi {
                                                              std::uint32_t source_id) override;
   Result<std::string, os::NameQueryError> target_friendly_name(os::DisplayAdapterId adapter,
                                                                std::uint32_t target_id) override;
-  // "system error N".
-  std::string system_error_text(os::OsError error) override;
 
  private:
   // Logs the call and returns its scripted failure, if any.

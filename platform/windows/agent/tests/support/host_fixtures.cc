@@ -35,14 +35,14 @@ native_host::ActiveSession make_active_session(
     permission_bits |= 1u << static_cast<unsigned>(permission);
   }
   const native_protocol::Uuid session_id = *native_protocol::parse_uuid_text(SESSION_ID);
-  native_host::SessionGate gate;
   native_host::GateRequest request;
   request.requester_name = "Remote helper";
   request.session_id = session_id;
   request.lease_expiry = lease_expiry_seconds;
   request.requested_permissions = permission_bits;
-  EXPECT_TRUE(native_host::request_grant(gate, request));
-  EXPECT_TRUE(native_host::accept_grant(gate, permission_bits, 0));
+  Result<native_host::SessionGate, native_host::GateRejection> gate =
+      native_host::open_gate(request, 0);
+  EXPECT_TRUE(gate);
 
   input::DisplayRecord display;
   display.name = display.device_name = "\\\\.\\DISPLAY1";
@@ -53,7 +53,7 @@ native_host::ActiveSession make_active_session(
   auto adapter = input::start_input_adapter(display, desktop.input);
   EXPECT_TRUE(adapter);
   return native_host::ActiveSession{
-      .gate = std::move(gate),
+      .gate = std::move(gate).value(),
       .input_adapter = std::move(adapter).value(),
       .control_rate_window = {},
       .session_id = session_id,

@@ -112,9 +112,8 @@ TEST(DisplayEnumerationUnderWineTest, HoldsTheMonitorToTheSizeLimits) {
   {
     ScreenOfItsOwn screen("8192x4320x24");
     ASSERT_TRUE(screen.ok());
-    EXPECT_EQ(
-        probe_displays(ScreenOfItsOwn::state_dir()),
-        std::vector<std::string>{"error\tdisplay exceeds the capture allocation safety limit"});
+    EXPECT_EQ(probe_displays(ScreenOfItsOwn::state_dir()),
+              std::vector<std::string>{"error\tSizeLimit"});
   }
 }
 

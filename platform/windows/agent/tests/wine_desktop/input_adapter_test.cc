@@ -178,7 +178,7 @@ TEST_F(WineInputAdapterTest, DroppingTheAdapterReleasesWhatItHolds) {
 }
 
 TEST_F(WineInputAdapterTest, UnsupportedEventsSendNothing) {
-  const std::string unsupported = "error input event is unsupported by the Windows adapter";
+  const std::string unsupported = "error unsupported event";
   EXPECT_EQ(probe.command("key 0x53 0x01 down"), unsupported);  // Num Lock
   EXPECT_EQ(probe.command("button 6 down"), unsupported);
   EXPECT_EQ(probe.command("button 0 up"), unsupported);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,62 +283,109 @@ TEST_F(WineSessionTest, RemoteInputLandsOnThePrimaryDisplay) {
   EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
 }
 
-TEST_F(WineSessionTest, TheLocalUserPausesResumesAndStopsFromTheIndicator) {
+// The ways a session ends that the remote side has no say in.
+enum class Ending { StopButton, EmergencyShortcut, EndOfTheConnection };
+
+// One way to end a session, and what the remote side holds down when it
+// comes: a letter key, and with it a pointer button (1 left, 2 right) or
+// none (0).
+struct SessionEnd {
+  const char* name;
+  Ending ending;
+  bool pause_and_resume_first;  // from the indicator, before the key goes down
+  char letter;
+  int button;
+};
+
+// The row's name in test listings, which would show its bytes otherwise.
+void PrintTo(const SessionEnd& end, std::ostream* out) { *out << end.name; }
+
+const SessionEnd SESSION_ENDS[] = {
+    {"stop_button_after_a_pause_and_resume", Ending::StopButton, true, 'D', 0},
+    {"emergency_shortcut", Ending::EmergencyShortcut, false, 'E', 1},
+    {"end_of_the_connection", Ending::EndOfTheConnection, false, 'F', 2},
+};
+
+class WineSessionEndTest : public WineSessionTest,
+                           public ::testing::WithParamInterface<SessionEnd> {
+ protected:
+  // The local user's Pause lets go of what the remote side holds and turns
+  // its input away; their Resume lets it flow again.
+  void pause_and_resume() {
+    ASSERT_EQ(control(key_transition("KeyC", true)), "");
+    expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
+    click_indicator(desktop_user::pause_button);
+    EXPECT_TRUE(paused_once(true));
+    expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
+    EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
+    resume_from_the_indicator();
+  }
+
+  // Ends the session `ending`'s way and waits until it is over: the host
+  // says it is disconnected, or its process has ended.
+  void end_the_session(Ending ending) {
+    switch (ending) {
+      case Ending::StopButton:
+        click_indicator(desktop_user::stop_button);
+        break;
+      case Ending::EmergencyShortcut: {
+        // Wine takes the shortcut only while one of its windows has the focus.
+        const std::optional<std::string> indicator =
+            user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
+        ASSERT_TRUE(indicator);
+        ASSERT_TRUE(user_.focus(*indicator));
+        ASSERT_TRUE(user_.press("ctrl+alt+shift+F12"));
+        break;
+      }
+      case Ending::EndOfTheConnection:
+        host_->close_input();
+        EXPECT_EQ(host_->wait_for_exit(REPLY_LIMIT), 0);
+        return;
+    }
+    EXPECT_FALSE(status_once([](const Json& s) {
+                   return !s.value("connected", true);
+                 }).value("connected", true));
+  }
+};
+
+TEST_P(WineSessionEndTest, LetsGoOfEverythingTheRemoteSideHolds) {
+  const SessionEnd& end = GetParam();
+  const std::string button = end.button == 1 ? "left" : "right";
+  std::vector<Expected> pressed = {key("down", end.letter, 0)};
+  std::vector<Expected> released = {key("up", end.letter, 0)};
+  if (end.button != 0) {
+    pressed.insert(pressed.end(), {move_to(960, 540), mouse(button + "-down")});
+    released.push_back(mouse(button + "-up"));
+  }
+
   ASSERT_EQ(start_session("y"), "");
   turn_to_the_desktop();
-  ASSERT_EQ(control(key_transition("KeyC", true)), "");
-  expect_in_order(probe_.take_marked_records(1), {key("down", 'C', 0)});
+  if (end.pause_and_resume_first) {
+    pause_and_resume();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(control(key_transition(std::string("Key") + end.letter, true)), "");
+  if (end.button != 0) {
+    ASSERT_EQ(control(pointer(0.5, 0.5, end.button)), "");
+  }
+  expect_in_order(probe_.take_marked_records(pressed.size()), pressed);
 
-  click_indicator(desktop_user::pause_button);
-  EXPECT_TRUE(paused_once(true));
-  expect_in_order(probe_.take_marked_records(1), {key("up", 'C', 0)});
-  EXPECT_EQ(control(pointer(0.5, 0.5, 0)), INPUT_REJECTED);
-
-  resume_from_the_indicator();
-  ASSERT_EQ(control(key_transition("KeyD", true)), "");
-  expect_in_order(probe_.take_marked_records(1), {key("down", 'D', 0)});
-
-  click_indicator(desktop_user::stop_button);
-  EXPECT_FALSE(status_once([](const Json& s) {
-                 return !s.value("connected", true);
-               }).value("connected", true));
-  expect_in_order(probe_.take_marked_records(1), {key("up", 'D', 0)});
+  end_the_session(end.ending);
+  if (HasFatalFailure()) return;
+  // Without a host there is no reply to wait for: all it let go of came
+  // before the probe fell silent.
+  expect_in_order(end.ending == Ending::EndOfTheConnection
+                      ? probe_.drain_marked_records(2s)
+                      : probe_.take_marked_records(released.size()),
+                  released);
   EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
 }
 
-TEST_F(WineSessionTest, TheEmergencyShortcutStopsTheSessionAndLetsGoOfEverything) {
-  ASSERT_EQ(start_session("y"), "");
-  turn_to_the_desktop();
-  ASSERT_EQ(control(key_transition("KeyE", true)), "");
-  ASSERT_EQ(control(pointer(0.5, 0.5, 1)), "");
-  expect_in_order(probe_.take_marked_records(3),
-                  {key("down", 'E', 0), move_to(960, 540), mouse("left-down")});
-
-  // Wine takes the shortcut only while one of its windows has the focus.
-  const std::optional<std::string> indicator = user_.wait_for_window(INDICATOR_TITLE, WINDOW_LIMIT);
-  ASSERT_TRUE(indicator);
-  ASSERT_TRUE(user_.focus(*indicator));
-  ASSERT_TRUE(user_.press("ctrl+alt+shift+F12"));
-  EXPECT_FALSE(status_once([](const Json& s) {
-                 return !s.value("connected", true);
-               }).value("connected", true));
-  expect_in_order(probe_.take_marked_records(2), {key("up", 'E', 0), mouse("left-up")});
-  EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
-}
-
-TEST_F(WineSessionTest, TheEndOfTheConnectionLetsGoOfEverything) {
-  ASSERT_EQ(start_session("y"), "");
-  turn_to_the_desktop();
-  ASSERT_EQ(control(key_transition("KeyF", true)), "");
-  ASSERT_EQ(control(pointer(0.5, 0.5, 2)), "");
-  expect_in_order(probe_.take_marked_records(3),
-                  {key("down", 'F', 0), move_to(960, 540), mouse("right-down")});
-
-  host_->close_input();
-  EXPECT_EQ(host_->wait_for_exit(REPLY_LIMIT), 0);
-  expect_in_order(probe_.drain_marked_records(2s), {key("up", 'F', 0), mouse("right-up")});
-  EXPECT_TRUE(user_.wait_until_gone(INDICATOR_TITLE, WINDOW_LIMIT));
-}
+INSTANTIATE_TEST_SUITE_P(ByTheLocalUserOrTheConnection, WineSessionEndTest,
+                         ::testing::ValuesIn(SESSION_ENDS),
+                         [](const ::testing::TestParamInfo<SessionEnd>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(WineSessionTest, TheLocalUsersPauseHoldsAgainstTheRemoteSideAndARefresh) {
   ASSERT_EQ(start_session("y"), "");

@@ -1,6 +1,6 @@
 // Enumerates the displays as a session start does and prints what it found:
 // one line per monitor, fields as NAME=VALUE separated by tabs, or one line
-// "error<TAB>TEXT"; then "end".
+// "error<TAB>KIND" with the name of the DisplayError; then "end".
 
 #include <cstdio>
 #include <exception>
@@ -27,6 +27,28 @@ std::string record_line(const tandomar::input::DisplayRecord& d) {
          "\tprimary=" + (d.primary ? "1" : "0");
 }
 
+// The enumeration's typed cause, named here: the host keeps no text for it.
+std::string error_name(tandomar::input::DisplayError error) {
+  using tandomar::input::DisplayError;
+  switch (error) {
+    case DisplayError::WindowsCall:
+      return "WindowsCall";
+    case DisplayError::MonitorNotFound:
+      return "MonitorNotFound";
+    case DisplayError::MonitorInfo:
+      return "MonitorInfo";
+    case DisplayError::DisplaySettings:
+      return "DisplaySettings";
+    case DisplayError::TextConversion:
+      return "TextConversion";
+    case DisplayError::ScaleFactor:
+      return "ScaleFactor";
+    case DisplayError::SizeLimit:
+      return "SizeLimit";
+  }
+  return "unknown";
+}
+
 }  // namespace
 
 int main() {
@@ -37,7 +59,7 @@ int main() {
     if (displays) {
       for (const auto& display : *displays) print_line(record_line(display));
     } else {
-      print_line("error\t" + tandomar::input::display_error_text(displays.error()));
+      print_line("error\t" + error_name(displays.error()));
     }
   } catch (const std::exception&) {
     print_line("error\tthe probe failed");

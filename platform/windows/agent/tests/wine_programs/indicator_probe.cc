@@ -47,7 +47,7 @@
 
 #include "indicator_texts.h"
 #include "native_host/channel.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/session/session_indicator.h"
 #include "os/indicator_window.h"
 #include "os/input_injection.h"

@@ -33,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "input/input_adapter.h"
@@ -265,8 +266,20 @@ class Probe {
     return std::nullopt;
   }
 
+  // The adapter's typed cause, named here: the adapter keeps no text.
   static std::string reply(const tandomar::Result<void, input::AdapterError>& result) {
-    return result ? "ok" : "error " + input::adapter_error_text(result.error());
+    if (result) return "ok";
+    const auto* failed = std::get_if<input::OperationFailed>(&result.error());
+    if (!failed) return "error unsupported event";
+    switch (failed->failure) {
+      case input::OperationFailure::NotAllSent:
+        return "error not all sent";
+      case input::OperationFailure::ScanCodeOutOfRange:
+        return "error scan code out of range";
+      case input::OperationFailure::UnusableDisplaySize:
+        return "error unusable display size";
+    }
+    return "error adapter failed";
   }
 
   std::optional<input::InputAdapter> adapter_;

@@ -16,7 +16,7 @@
 #include "demo_peer/demo_output.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/session/local_input_priority.h"
 #include "native_host/trusted_web_origin.h"
 #include "ticket_issuer/ticket_builder.h"

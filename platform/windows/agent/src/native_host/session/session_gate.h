@@ -12,11 +12,12 @@
 #include "session_ticket/session_request.h"
 
 // The small state machine inside a session that decides whether input may
-// flow: a request becomes pending, the local user's Yes turns it into a
-// grant, and the grant ends by stop, remote stop or expiry.
+// flow. The local user's Yes is asked before any gate exists; a gate opens
+// only after it, already holding its grant, and the grant ends by stop,
+// remote stop or expiry.
 namespace tandomar::native_host {
 
-enum class GateState : std::uint8_t { Idle = 0, Pending = 1, Active = 2, Ended = 3 };
+enum class GateState : std::uint8_t { Idle, Active, Ended };
 
 enum class GateEndReason : std::uint8_t { Stopped = 0, RemoteStop = 1, Expired = 2, None = 255 };
 
@@ -40,11 +41,9 @@ struct SessionGrant {
 };
 
 struct SessionGate {
-  // Reset with every request for a new grant; within one grant no event
-  // sequence is applied twice.
+  // New with every gate; within one grant no event sequence is applied twice.
   std::optional<input::ReplayWindow> replay_window;
-  std::optional<SessionGrant> grant;   // present exactly while Active
-  std::optional<GateRequest> pending;  // present exactly while Pending
+  std::optional<SessionGrant> grant;  // present exactly while Active
   // Paused by the remote side, by an input failure or by the gate's end;
   // the remote side may lift it. The local user's own pause is kept apart,
   // on the session.
@@ -53,8 +52,11 @@ struct SessionGate {
   GateEndReason end_reason = GateEndReason::None;
 };
 
-// Callers turn every rejection of one call into one fixed sentence.
-enum class GateRejection : std::uint8_t { WrongState, InvalidRequest, NotPermitted, Expired };
+// Callers turn each rejection into its own fixed sentence.
+enum class GateRejection : std::uint8_t {
+  InvalidRequest,  // no visible requester name, a name too long, or no lease
+  Expired,         // the lease has passed
+};
 
 // The one lease rule: a lease has passed from its expiry second on.
 inline bool lease_has_passed(std::uint64_t lease_expiry, std::uint64_t now_seconds) {
@@ -64,10 +66,10 @@ inline bool lease_has_passed(const SessionGrant& grant, std::uint64_t now_second
   return lease_has_passed(grant.lease_expiry, now_seconds);
 }
 
-Result<void, GateRejection> request_grant(SessionGate& gate, GateRequest request);
-Result<SessionGrant, GateRejection> accept_grant(SessionGate& gate,
-                                                 std::uint32_t granted_permissions,
-                                                 std::uint64_t now_seconds);
+// A gate for a request the local user has said Yes to: checks the request
+// and grants its permissions with epoch 1, unpaused, unless its lease has
+// passed at `now_seconds`.
+Result<SessionGate, GateRejection> open_gate(GateRequest request, std::uint64_t now_seconds);
 void end_gate(SessionGate& gate, GateEndReason reason);
 
 // What the gate is asked for on behalf of a verified session-start request.

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 #include "native_host/channel.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "os/indicator_window.h"
 #include "os/thread_launcher.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/session/active_session.h"
 
 // Pausing and resuming remote input: the one owner of both pauses. The

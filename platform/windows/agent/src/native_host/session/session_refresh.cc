@@ -14,7 +14,7 @@ bool is_same_grant(const ActiveSession& session, const SessionGrant& grant,
   return request.session_id == session.session_id &&
          request.requester_device_id == grant.requester_device_id &&
          request.requester_identity_fingerprint == grant.requester_identity_fingerprint &&
-         request.granted_permission_bits == grant.granted_permissions &&
+         request.permission_bits == grant.granted_permissions &&
          request.display_id == session.display_id;
 }
 
@@ -32,16 +32,14 @@ Result<void, CommandError> refresh_session(ActiveSession& session,
   if (request.ticket_digest == session.ticket_digest) {
     return fail(CommandError::RefreshTicketAlreadyUsed);
   }
-  SessionGate gate;
-  if (!request_grant(gate, gate_request_for(request))) {
-    return fail(CommandError::RefreshRequestRejected);
-  }
-  if (!accept_grant(gate, request.granted_permission_bits, now_seconds)) {
-    return fail(CommandError::RefreshGrantRejected);
+  Result<SessionGate, GateRejection> gate = open_gate(gate_request_for(request), now_seconds);
+  if (!gate) {
+    return fail(gate.error() == GateRejection::Expired ? CommandError::RefreshGrantRejected
+                                                       : CommandError::RefreshRequestRejected);
   }
   // The old gate goes whole: its grant, its replay window and the remote
   // side's pause. The local user's hold is the session's and stays.
-  session.gate = std::move(gate);
+  session.gate = std::move(gate).value();
   session.ticket_digest = request.ticket_digest;
   show_pause(session);
   session.indicator.show_expiry(request.lease_expires_at_s);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/result.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/session/active_session.h"
 #include "session_ticket/session_request.h"
 

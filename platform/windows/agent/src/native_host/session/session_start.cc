@@ -25,21 +25,20 @@ Result<input::DisplayRecord, CommandError> primary_display(os::DisplayApi& displ
   return std::move(*primary);
 }
 
-// Opens a gate for the request. The lease is held against a clock read after
-// the local user answered: one that ran out while the dialog was open must
-// not start a session that is already over.
-Result<SessionGate, CommandError> open_gate(const VerifiedSessionRequest& request,
-                                            os::WallClock& wall_clock) {
-  SessionGate gate;
-  if (!request_grant(gate, gate_request_for(request))) {
-    return fail(CommandError::GateRejectedRequest);
-  }
+// Opens the gate once the local user said Yes. The lease is held against a
+// clock read after the answer: one that ran out while the dialog was open
+// must not start a session that is already over.
+Result<SessionGate, CommandError> open_gate_after_yes(const VerifiedSessionRequest& request,
+                                                      os::WallClock& wall_clock) {
   const Result<std::uint64_t, ClockError> now_ms = read_wall_clock(wall_clock);
   if (!now_ms) return fail(command_error_for(now_ms.error()));
-  if (!accept_grant(gate, request.granted_permission_bits, whole_seconds(*now_ms))) {
-    return fail(CommandError::GrantExpiredBeforeAcceptance);
+  Result<SessionGate, GateRejection> gate =
+      open_gate(gate_request_for(request), whole_seconds(*now_ms));
+  if (!gate) {
+    return fail(gate.error() == GateRejection::Expired ? CommandError::GrantExpiredBeforeAcceptance
+                                                       : CommandError::GateRejectedRequest);
   }
-  return gate;
+  return std::move(gate).value();
 }
 
 Result<void, CommandError> start_first_session(SessionSlot& slot,
@@ -55,7 +54,7 @@ Result<void, CommandError> start_first_session(SessionSlot& slot,
   if (!ask_local_consent(services.desktop.consent, consent_text)) {
     return fail(CommandError::LocalUserRejected);
   }
-  Result<SessionGate, CommandError> gate = open_gate(request, services.wall_clock);
+  Result<SessionGate, CommandError> gate = open_gate_after_yes(request, services.wall_clock);
   if (!gate) return fail(gate.error());
   Result<input::InputAdapter, input::AdapterStartError> adapter =
       input::start_input_adapter(*primary, services.desktop.input);

@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 #include "native_host/channel.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/session/active_session.h"
 #include "os/clock.h"
 #include "os/desktop_services.h"

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 
 #include "os/display_api.h"
 
@@ -36,9 +35,6 @@ class PosixDisplayApi final : public DisplayApi {
   Result<std::string, NameQueryError> target_friendly_name(DisplayAdapterId,
                                                            std::uint32_t) override {
     return fail(NameQueryError{unsupported()});
-  }
-  std::string system_error_text(OsError error) override {
-    return std::strerror(static_cast<int>(error.code));
   }
 
  private:

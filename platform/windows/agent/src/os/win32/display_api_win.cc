@@ -1,6 +1,6 @@
 #include <shellscalingapi.h>
 
-#include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "os/display_api.h"
@@ -28,9 +28,9 @@ template <std::size_t N>
 Result<std::string, NameQueryError> name_field(const wchar_t (&field)[N]) {
   std::size_t length = 0;
   while (length < N && field[length] != L'\0') ++length;
-  auto text = utf8_from_wide(std::wstring_view(field, length));
-  if (!text) return fail(NameQueryError{InvalidWindowsText{text.error()}});
-  return std::move(text).value();
+  std::optional<std::string> text = utf8_from_wide(std::wstring_view(field, length));
+  if (!text) return fail(NameQueryError{InvalidWindowsText{}});
+  return std::move(*text);
 }
 
 // One DisplayConfigGetDeviceInfo request of the given type and size, and
@@ -142,21 +142,6 @@ class Win32DisplayApi final : public DisplayApi {
                                                            std::uint32_t target_id) override {
     return device_info_name(DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME, adapter, target_id,
                             &DISPLAYCONFIG_TARGET_DEVICE_NAME::monitorFriendlyDeviceName);
-  }
-
-  std::string system_error_text(OsError error) override {
-    wchar_t text[512];
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       error.code, 0, text, sizeof text / sizeof text[0], nullptr);
-    // The system's texts end in a line break.
-    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) --length;
-    if (length == 0) {
-      char code[32];
-      std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(error.code));
-      return code;
-    }
-    return wtf8_from_wide(std::wstring_view(text, length));
   }
 };
 

@@ -1,7 +1,6 @@
 #include "os/win32/wide_text_win.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tandomar::os {
 namespace {
@@ -85,17 +84,14 @@ std::string wtf8_from_wide(std::wstring_view wide) {
   return out;
 }
 
-Result<std::string, std::string> utf8_from_wide(std::wstring_view wide) {
+std::optional<std::string> utf8_from_wide(std::wstring_view wide) {
   for (std::size_t i = 0; i < wide.size(); ++i) {
     const char32_t unit = static_cast<std::uint16_t>(wide[i]);
     if (is_high_surrogate(unit) && i + 1 < wide.size() &&
         is_low_surrogate(static_cast<std::uint16_t>(wide[i + 1]))) {
       ++i;
     } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-      char detail[64];
-      std::snprintf(detail, sizeof detail, "unpaired surrogate U+%04X at unit %zu",
-                    static_cast<unsigned>(unit), i);
-      return fail(std::string(detail));
+      return std::nullopt;
     }
   }
   // Without unpaired surrogates WTF-8 is plain UTF-8.

@@ -1,10 +1,9 @@
 #ifndef TANDOMAR_OS_WIN32_WIDE_TEXT_WIN_H_
 #define TANDOMAR_OS_WIN32_WIDE_TEXT_WIN_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "common/result.h"
 
 namespace tandomar::os {
 
@@ -15,9 +14,9 @@ namespace tandomar::os {
 std::string wtf8_from_wide(std::wstring_view wide);
 std::wstring wide_from_wtf8(std::string_view text);
 
-// Strict UTF-16 to UTF-8, for names that must be real text: an unpaired
-// surrogate fails, and the error says which unit and where.
-Result<std::string, std::string> utf8_from_wide(std::wstring_view wide);
+// Strict UTF-16 to UTF-8, for names that must be real text: nothing for
+// text with an unpaired surrogate.
+std::optional<std::string> utf8_from_wide(std::wstring_view wide);
 
 }  // namespace tandomar::os
 

@@ -15,7 +15,7 @@
 #include "fuzzing/fuzz_check.h"
 #include "fuzzing/json_grammar.h"
 #include "native_host/handshake.h"
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 #include "native_host/native_messaging.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/message_decoder.h"
@@ -62,7 +62,7 @@ void check_refused_reply(const std::string& request_id) {
   RecordingOutput output;
   const auto written = native_host::write_native_message(output, reply);
   FUZZ_CHECK(!written.ok() &&
-             written.error().kind == native_host::FatalErrorKind::ResponseSerializationFailed);
+             written.error() == native_host::FatalError::ResponseSerializationFailed);
   FUZZ_CHECK(output.written.empty());
 }
 

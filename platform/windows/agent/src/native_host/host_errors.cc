@@ -1,4 +1,4 @@
-#include "native_host/message_catalogue.h"
+#include "native_host/host_errors.h"
 
 namespace tandomar::native_host {
 

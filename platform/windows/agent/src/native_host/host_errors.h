@@ -1,10 +1,8 @@
-#ifndef TANDOMAR_NATIVE_HOST_MESSAGE_CATALOGUE_H_
-#define TANDOMAR_NATIVE_HOST_MESSAGE_CATALOGUE_H_
+#ifndef TANDOMAR_NATIVE_HOST_HOST_ERRORS_H_
+#define TANDOMAR_NATIVE_HOST_HOST_ERRORS_H_
 
 #include <cstdint>
 #include <string_view>
-
-#include "os/os_error.h"
 
 // Every outcome the host can report. A FatalError ends the process with exit
 // status 1 and is never written anywhere; a CommandError is answered with
@@ -13,31 +11,20 @@ namespace tandomar::native_host {
 
 // Fatal errors are never written, so their texts live here only as the
 // meaning of each kind.
-enum class FatalErrorKind : std::uint8_t {
+enum class FatalError : std::uint8_t {
   LocalAppDataUnavailable,        // "LOCALAPPDATA is unavailable"
-  OperatingSystem,                // carries the operating-system error
+  OperatingSystem,                // reading the configuration or writing a reply failed
   ConfigurationSizeInvalid,       // "native host configuration size is invalid"
   ConfigurationSchemaInvalid,     // "native host configuration schema is invalid"
   ConfigurationValidationFailed,  // "native host configuration validation failed"
   CallerOriginMissing,            // "native host caller origin is missing"
   CallerOriginNotAllowed,         // "native host caller origin is not allowed"
-  FramingOrSchemaFailed,          // "native message framing or schema failed"
   HandshakeSequenceFailed,        // "native handshake sequence failed"
   FreshnessHelloFailed,           // "native freshness hello failed"
   RandomGenerationFailed,         // "Windows random generation failed"
   ResponseSerializationFailed,    // "native response serialization failed"
   ResponseSizeInvalid,            // "native response size is invalid"
 };
-
-struct FatalError {
-  FatalErrorKind kind = FatalErrorKind::OperatingSystem;
-  os::OsError os_error{};
-};
-
-inline FatalError fatal(FatalErrorKind kind) { return FatalError{kind, {}}; }
-inline FatalError fatal_os_error(os::OsError error) {
-  return FatalError{FatalErrorKind::OperatingSystem, error};
-}
 
 enum class CommandError : std::uint8_t {
   RequestIdInvalidOrReplayed,
@@ -84,4 +71,4 @@ std::string_view command_error_text(CommandError error);
 
 }  // namespace tandomar::native_host
 
-#endif  // TANDOMAR_NATIVE_HOST_MESSAGE_CATALOGUE_H_
+#endif  // TANDOMAR_NATIVE_HOST_HOST_ERRORS_H_
