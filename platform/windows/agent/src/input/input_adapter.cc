@@ -4,14 +4,12 @@
 #include <utility>
 
 #include "input/key_mapping.h"
+#include "os/win32_input_constants.h"
 
 namespace tandomar::input {
 namespace {
 
-constexpr std::uint32_t MOUSE_MOVE_ABSOLUTE = 0x8001;  // MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE
-constexpr std::uint32_t MOUSE_WHEEL = 0x0800;          // MOUSEEVENTF_WHEEL
-constexpr std::uint32_t MOUSE_HWHEEL = 0x1000;         // MOUSEEVENTF_HWHEEL
-constexpr std::int64_t WHEEL_DELTA = 120;
+constexpr std::uint32_t MOUSE_MOVE_ABSOLUTE = os::MOUSE_FLAG_MOVE | os::MOUSE_FLAG_ABSOLUTE;
 
 struct ButtonRecord {
   std::uint32_t down_flags;
@@ -21,11 +19,11 @@ struct ButtonRecord {
 
 // Indexed by button number - 1.
 constexpr std::array<ButtonRecord, 5> BUTTONS = {{
-    {0x0002, 0x0004, 0},  // left: MOUSEEVENTF_LEFTDOWN, LEFTUP
-    {0x0008, 0x0010, 0},  // right: MOUSEEVENTF_RIGHTDOWN, RIGHTUP
-    {0x0020, 0x0040, 0},  // middle: MOUSEEVENTF_MIDDLEDOWN, MIDDLEUP
-    {0x0080, 0x0100, 1},  // back: MOUSEEVENTF_XDOWN, XUP, XBUTTON1
-    {0x0080, 0x0100, 2},  // forward: MOUSEEVENTF_XDOWN, XUP, XBUTTON2
+    {os::MOUSE_FLAG_LEFT_DOWN, os::MOUSE_FLAG_LEFT_UP, 0},
+    {os::MOUSE_FLAG_RIGHT_DOWN, os::MOUSE_FLAG_RIGHT_UP, 0},
+    {os::MOUSE_FLAG_MIDDLE_DOWN, os::MOUSE_FLAG_MIDDLE_UP, 0},
+    {os::MOUSE_FLAG_X_DOWN, os::MOUSE_FLAG_X_UP, os::MOUSE_DATA_X_BUTTON_1},  // back
+    {os::MOUSE_FLAG_X_DOWN, os::MOUSE_FLAG_X_UP, os::MOUSE_DATA_X_BUTTON_2},  // forward
 }};
 
 Result<void, AdapterError> operation_failed(OperationFailure failure) {
@@ -63,7 +61,7 @@ Result<void, AdapterError> send_held(std::set<std::uint8_t>& held, std::uint8_t 
 // The wheel's mouseData is a DWORD holding a signed count of 1/120 notches.
 // Validated scrolls stay far inside 32 bits; the cast keeps the low bits.
 std::uint32_t wheel_data(std::int64_t notches) {
-  return static_cast<std::uint32_t>(notches * WHEEL_DELTA);
+  return static_cast<std::uint32_t>(notches * os::MOUSE_WHEEL_NOTCH);
 }
 
 }  // namespace
@@ -130,11 +128,11 @@ Result<void, AdapterError> InputAdapter::apply_scroll(const Scroll& wheel) {
   // A positive vertical value scrolls toward the user: a negative delta.
   if (wheel.vertical != 0) {
     const Result<void, AdapterError> sent = adapter_error_from(layer_.send_mouse(
-        0, 0, wheel_data(-static_cast<std::int64_t>(wheel.vertical)), MOUSE_WHEEL));
+        0, 0, wheel_data(-static_cast<std::int64_t>(wheel.vertical)), os::MOUSE_FLAG_WHEEL));
     if (!sent) return sent;
   }
   if (wheel.horizontal != 0) {
-    return adapter_error_from(layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), MOUSE_HWHEEL));
+    return adapter_error_from(layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), os::MOUSE_FLAG_HWHEEL));
   }
   return {};
 }

@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "input/key_mapping.h"
+#include "os/win32_input_constants.h"
 
 namespace tandomar::input {
 namespace {
 
-constexpr std::uint32_t EXTENDED_KEY_FLAG = 0x0001;  // KEYEVENTF_EXTENDEDKEY
-constexpr std::uint32_t KEY_UP_FLAG = 0x0002;        // KEYEVENTF_KEYUP
 constexpr std::uint32_t MAX_SCAN_CODE = 0xFFFF;
 
 Result<void, OperationFailure> one_injected(std::uint32_t injected) {
@@ -50,8 +49,8 @@ Result<void, OperationFailure> InputLayer::send_key(std::uint8_t virtual_key,
   // layout, may have changed since the last key.
   const std::uint32_t scan_code = injection_->scan_code(virtual_key);
   if (scan_code > MAX_SCAN_CODE) return fail(OperationFailure::ScanCodeOutOfRange);
-  std::uint32_t flags = is_extended_key(virtual_key) ? EXTENDED_KEY_FLAG : 0;
-  if (direction == KeyDirection::Up) flags |= KEY_UP_FLAG;
+  std::uint32_t flags = is_extended_key(virtual_key) ? os::KEY_FLAG_EXTENDED : 0;
+  if (direction == KeyDirection::Up) flags |= os::KEY_FLAG_UP;
   const os::KeyboardRecord record{.virtual_key = virtual_key,
                                   .scan_code = static_cast<std::uint16_t>(scan_code),
                                   .flags = flags,

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "os/win32_input_constants.h"
+
 namespace tandomar::input {
 namespace {
 
@@ -13,34 +15,35 @@ struct NamedKey {
 
 // clang-format off
 constexpr NamedKey NAMED_KEYS[] = {
-    {"KeyA", 0x04, 0x41}, {"KeyB", 0x05, 0x42}, {"KeyC", 0x06, 0x43}, {"KeyD", 0x07, 0x44},
-    {"KeyE", 0x08, 0x45}, {"KeyF", 0x09, 0x46}, {"KeyG", 0x0A, 0x47}, {"KeyH", 0x0B, 0x48},
-    {"KeyI", 0x0C, 0x49}, {"KeyJ", 0x0D, 0x4A}, {"KeyK", 0x0E, 0x4B}, {"KeyL", 0x0F, 0x4C},
-    {"KeyM", 0x10, 0x4D}, {"KeyN", 0x11, 0x4E}, {"KeyO", 0x12, 0x4F}, {"KeyP", 0x13, 0x50},
-    {"KeyQ", 0x14, 0x51}, {"KeyR", 0x15, 0x52}, {"KeyS", 0x16, 0x53}, {"KeyT", 0x17, 0x54},
-    {"KeyU", 0x18, 0x55}, {"KeyV", 0x19, 0x56}, {"KeyW", 0x1A, 0x57}, {"KeyX", 0x1B, 0x58},
-    {"KeyY", 0x1C, 0x59}, {"KeyZ", 0x1D, 0x5A},
-    {"Digit1", 0x1E, 0x31}, {"Digit2", 0x1F, 0x32}, {"Digit3", 0x20, 0x33},
-    {"Digit4", 0x21, 0x34}, {"Digit5", 0x22, 0x35}, {"Digit6", 0x23, 0x36},
-    {"Digit7", 0x24, 0x37}, {"Digit8", 0x25, 0x38}, {"Digit9", 0x26, 0x39},
-    {"Digit0", 0x27, 0x30},
-    {"Enter", 0x28, 0x0D},      // VK_RETURN
-    {"Escape", 0x29, 0x1B},     // VK_ESCAPE
-    {"Backspace", 0x2A, 0x08},  // VK_BACK
-    {"Tab", 0x2B, 0x09},        // VK_TAB
-    {"Space", 0x2C, 0x20},      // VK_SPACE
-    {"F1", 0x3A, 0x70}, {"F2", 0x3B, 0x71}, {"F3", 0x3C, 0x72}, {"F4", 0x3D, 0x73},
-    {"F5", 0x3E, 0x74}, {"F6", 0x3F, 0x75}, {"F7", 0x40, 0x76}, {"F8", 0x41, 0x77},
-    {"F9", 0x42, 0x78}, {"F10", 0x43, 0x79}, {"F11", 0x44, 0x7A}, {"F12", 0x45, 0x7B},
-    {"Home", 0x4A, 0x24},        // VK_HOME
-    {"PageUp", 0x4B, 0x21},      // VK_PRIOR
-    {"Delete", 0x4C, 0x2E},      // VK_DELETE
-    {"End", 0x4D, 0x23},         // VK_END
-    {"PageDown", 0x4E, 0x22},    // VK_NEXT
-    {"ArrowRight", 0x4F, 0x27},  // VK_RIGHT
-    {"ArrowLeft", 0x50, 0x25},   // VK_LEFT
-    {"ArrowDown", 0x51, 0x28},   // VK_DOWN
-    {"ArrowUp", 0x52, 0x26},     // VK_UP
+    {"KeyA", 0x04, 'A'}, {"KeyB", 0x05, 'B'}, {"KeyC", 0x06, 'C'}, {"KeyD", 0x07, 'D'},
+    {"KeyE", 0x08, 'E'}, {"KeyF", 0x09, 'F'}, {"KeyG", 0x0A, 'G'}, {"KeyH", 0x0B, 'H'},
+    {"KeyI", 0x0C, 'I'}, {"KeyJ", 0x0D, 'J'}, {"KeyK", 0x0E, 'K'}, {"KeyL", 0x0F, 'L'},
+    {"KeyM", 0x10, 'M'}, {"KeyN", 0x11, 'N'}, {"KeyO", 0x12, 'O'}, {"KeyP", 0x13, 'P'},
+    {"KeyQ", 0x14, 'Q'}, {"KeyR", 0x15, 'R'}, {"KeyS", 0x16, 'S'}, {"KeyT", 0x17, 'T'},
+    {"KeyU", 0x18, 'U'}, {"KeyV", 0x19, 'V'}, {"KeyW", 0x1A, 'W'}, {"KeyX", 0x1B, 'X'},
+    {"KeyY", 0x1C, 'Y'}, {"KeyZ", 0x1D, 'Z'},
+    {"Digit1", 0x1E, '1'}, {"Digit2", 0x1F, '2'}, {"Digit3", 0x20, '3'},
+    {"Digit4", 0x21, '4'}, {"Digit5", 0x22, '5'}, {"Digit6", 0x23, '6'},
+    {"Digit7", 0x24, '7'}, {"Digit8", 0x25, '8'}, {"Digit9", 0x26, '9'},
+    {"Digit0", 0x27, '0'},
+    {"Enter", 0x28, os::KEY_ENTER},
+    {"Escape", 0x29, os::KEY_ESCAPE},
+    {"Backspace", 0x2A, os::KEY_BACKSPACE},
+    {"Tab", 0x2B, os::KEY_TAB},
+    {"Space", 0x2C, os::KEY_SPACE},
+    {"F1", 0x3A, os::KEY_F1}, {"F2", 0x3B, os::KEY_F2}, {"F3", 0x3C, os::KEY_F3},
+    {"F4", 0x3D, os::KEY_F4}, {"F5", 0x3E, os::KEY_F5}, {"F6", 0x3F, os::KEY_F6},
+    {"F7", 0x40, os::KEY_F7}, {"F8", 0x41, os::KEY_F8}, {"F9", 0x42, os::KEY_F9},
+    {"F10", 0x43, os::KEY_F10}, {"F11", 0x44, os::KEY_F11}, {"F12", 0x45, os::KEY_F12},
+    {"Home", 0x4A, os::KEY_HOME},
+    {"PageUp", 0x4B, os::KEY_PAGE_UP},
+    {"Delete", 0x4C, os::KEY_DELETE},
+    {"End", 0x4D, os::KEY_END},
+    {"PageDown", 0x4E, os::KEY_PAGE_DOWN},
+    {"ArrowRight", 0x4F, os::KEY_RIGHT},
+    {"ArrowLeft", 0x50, os::KEY_LEFT},
+    {"ArrowDown", 0x51, os::KEY_DOWN},
+    {"ArrowUp", 0x52, os::KEY_UP},
     {"ControlLeft", 0xE0, 0},    {"ShiftLeft", 0xE1, 0},
     {"AltLeft", 0xE2, 0},        {"MetaLeft", 0xE3, 0},
     {"ControlRight", 0xE4, 0},   {"ShiftRight", 0xE5, 0},
@@ -79,14 +82,10 @@ constexpr RightHandKey RIGHT_HAND_KEYS[] = {
 };
 
 constexpr std::array<std::uint8_t, MODIFIER_BIT_COUNT> MODIFIER_BIT_KEYS = {
-    0xA2,  // VK_LCONTROL
-    0xA0,  // VK_LSHIFT
-    0x12,  // VK_MENU
-    0x5B,  // VK_LWIN
-    0xA3,  // VK_RCONTROL
-    0xA1,  // VK_RSHIFT
-    0x12,  // VK_MENU: there is no right Alt key of its own here
-    0x5B,  // VK_LWIN: nor a right Windows key
+    os::KEY_LEFT_CONTROL, os::KEY_LEFT_SHIFT,    os::KEY_ALT,
+    os::KEY_LEFT_WINDOWS, os::KEY_RIGHT_CONTROL, os::KEY_RIGHT_SHIFT,
+    os::KEY_ALT,           // there is no right Alt key of its own here
+    os::KEY_LEFT_WINDOWS,  // nor a right Windows key
 };
 
 struct VirtualKeyRange {
@@ -95,12 +94,10 @@ struct VirtualKeyRange {
 };
 
 constexpr VirtualKeyRange EXTENDED_KEYS[] = {
-    {0x21, 0x28},  // Page Up, Page Down, End, Home, the arrows
-    {0x2C, 0x2E},  // Print Screen, Insert, Delete
-    {0x6F, 0x6F},  // numeric-keypad divide
-    {0x90, 0x90},  // Num Lock
-    {0xA3, 0xA3},  // right Ctrl
-    {0xA5, 0xA5},  // right Alt
+    {os::KEY_PAGE_UP, os::KEY_DOWN},  // Page Up, Page Down, End, Home, the arrows
+    {os::KEY_PRINT_SCREEN, os::KEY_DELETE}, {os::KEY_NUMPAD_DIVIDE, os::KEY_NUMPAD_DIVIDE},
+    {os::KEY_NUM_LOCK, os::KEY_NUM_LOCK},   {os::KEY_RIGHT_CONTROL, os::KEY_RIGHT_CONTROL},
+    {os::KEY_RIGHT_ALT, os::KEY_RIGHT_ALT},
 };
 
 }  // namespace

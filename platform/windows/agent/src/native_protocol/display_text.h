@@ -19,7 +19,9 @@ bool has_visible_content(std::string_view text);
 // True when a character lies below U+0020 or in U+007F..U+009F, or is a
 // line or paragraph separator (U+2028, U+2029) or a bidirectional embedding,
 // override or isolate (U+202A..U+202E, U+2066..U+2069): a name shown to the
-// local user must not break its line or reorder the text around it.
+// local user must not break its line or reorder the text around it. Bytes
+// that are not UTF-8, encoded surrogates among them, count as control
+// characters too (and as visible), though no decoded JSON string has any.
 bool contains_control_character(std::string_view text);
 
 // At most 128 bytes, something visible, and no control character.

@@ -2,40 +2,24 @@
 
 #include <algorithm>
 
+#include <sodium.h>
+
 namespace tandomar::native_protocol {
 namespace {
-
-constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
-constexpr std::string_view BASE64URL_ALPHABET =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 constexpr std::size_t UUID_TEXT_LENGTH = 36;
 
 bool is_uuid_hyphen_position(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
+// sodium_hex2bin would also take upper-case digits, which a UUID's one
+// canonical text does not have.
 std::optional<std::uint8_t> lower_hex_value(char c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
   return std::nullopt;
 }
 
-constexpr std::uint8_t NOT_BASE64URL = 0xFF;
-
-// The value of each byte as a base64url digit, or NOT_BASE64URL.
-constexpr std::array<std::uint8_t, 256> BASE64URL_VALUES = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(NOT_BASE64URL);
-  for (std::size_t i = 0; i < BASE64URL_ALPHABET.size(); ++i) {
-    values[static_cast<std::uint8_t>(BASE64URL_ALPHABET[i])] = static_cast<std::uint8_t>(i);
-  }
-  return values;
-}();
-
-std::optional<std::uint8_t> base64url_value(char c) {
-  const std::uint8_t value = BASE64URL_VALUES[static_cast<std::uint8_t>(c)];
-  if (value == NOT_BASE64URL) return std::nullopt;
-  return value;
-}
+constexpr int BASE64URL = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
 }  // namespace
 
@@ -65,55 +49,43 @@ std::string format_uuid_text(const Uuid& uuid) {
          hex.substr(16, 4) + "-" + hex.substr(20, 12);
 }
 
+// libsodium refuses a length of 1 modulo 4 and non-zero unused bits, stops
+// at the output limit, and, given no b64_end, refuses a text it could not
+// read to the end: padding, white space, any other letter. Two gaps are
+// ours to close: it reads the empty text as no bytes, and libsodium 1.0.18
+// reads bytes from 0x80 up (as signed chars) as letters of the alphabet.
 std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text,
                                                           std::size_t limit) {
-  if (text.empty() || text.size() % 4 == 1) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::min(limit, text.size() * 3 / 4));
-  std::uint32_t bits = 0;
-  int bit_count = 0;
-  for (const char c : text) {
-    const std::optional<std::uint8_t> value = base64url_value(c);
-    if (!value) return std::nullopt;  // also refuses "=" padding
-    bits = (bits << 6) | *value;
-    bit_count += 6;
-    if (bit_count >= 8) {
-      bit_count -= 8;
-      if (bytes.size() == limit) return std::nullopt;
-      bytes.push_back(static_cast<std::uint8_t>(bits >> bit_count));
-      bits &= (1u << bit_count) - 1;
-    }
+  if (text.empty()) return std::nullopt;
+  if (std::ranges::any_of(text, [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; })) {
+    return std::nullopt;
   }
-  if (bits != 0) return std::nullopt;  // leftover bits of the last group
-  if (encode_base64url(bytes) != text) return std::nullopt;
+  // Every text libsodium accepts gives at least one byte, so with no room
+  // for one the answer is known; nor may its output buffer be null.
+  const std::size_t capacity = std::min(limit, text.size() * 3 / 4);
+  if (capacity == 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(capacity);
+  std::size_t length = 0;
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
+                        nullptr, BASE64URL) != 0) {
+    return std::nullopt;
+  }
+  bytes.resize(length);
   return bytes;
 }
 
 std::string encode_base64url(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve((bytes.size() * 4 + 2) / 3);
-  std::uint32_t bits = 0;
-  int bit_count = 0;
-  for (const std::uint8_t byte : bytes) {
-    bits = (bits << 8) | byte;
-    bit_count += 8;
-    while (bit_count >= 6) {
-      bit_count -= 6;
-      text += BASE64URL_ALPHABET[(bits >> bit_count) & 0x3F];
-    }
-    bits &= (1u << bit_count) - 1;
-  }
-  if (bit_count > 0) text += BASE64URL_ALPHABET[(bits << (6 - bit_count)) & 0x3F];
+  // The encoded length counts the terminating NUL libsodium writes.
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), BASE64URL), '\0');
+  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), BASE64URL);
+  text.pop_back();
   return text;
 }
 
 std::string encode_hex_lower(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) {
-    text += HEX_DIGITS[byte >> 4];
-    text += HEX_DIGITS[byte & 0x0F];
-  }
+  std::string text(bytes.size() * 2 + 1, '\0');
+  sodium_bin2hex(text.data(), text.size(), bytes.data(), bytes.size());
+  text.pop_back();
   return text;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/win32_input_constants.h"
+
 // Recognises the emergency shortcut Ctrl+Alt+Shift+F12 from the local
 // user's own key presses, as a low-level keyboard hook reports them.
 //
@@ -19,19 +21,6 @@ namespace tandomar::os {
 
 class EmergencyShortcut {
  public:
-  // Windows virtual key codes as low-level hooks report them: modifiers
-  // with their side, the generic codes for keyboards that send those.
-  static constexpr std::uint16_t KEY_SHIFT = 0x10;
-  static constexpr std::uint16_t KEY_CONTROL = 0x11;
-  static constexpr std::uint16_t KEY_ALT = 0x12;
-  static constexpr std::uint16_t KEY_LEFT_SHIFT = 0xA0;
-  static constexpr std::uint16_t KEY_RIGHT_SHIFT = 0xA1;
-  static constexpr std::uint16_t KEY_LEFT_CONTROL = 0xA2;
-  static constexpr std::uint16_t KEY_RIGHT_CONTROL = 0xA3;
-  static constexpr std::uint16_t KEY_LEFT_ALT = 0xA4;
-  static constexpr std::uint16_t KEY_RIGHT_ALT = 0xA5;
-  static constexpr std::uint16_t KEY_F12 = 0x7B;
-
   // One key event; true when it completes the shortcut: F12 goes down
   // while a physical Ctrl, Alt and Shift (either side) are down. Held F12
   // repeats its down events; only the first of a press counts. Injected
@@ -50,7 +39,8 @@ class EmergencyShortcut {
 
  private:
   // One bit per physical key, in this order, so that letting go of one
-  // side keeps the other side's hold.
+  // side keeps the other side's hold. Hooks report modifiers with their
+  // side, and the generic codes for keyboards that send those.
   static constexpr std::array<std::uint16_t, 9> MODIFIER_KEYS{
       KEY_SHIFT,         KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT, KEY_CONTROL,  KEY_LEFT_CONTROL,
       KEY_RIGHT_CONTROL, KEY_ALT,        KEY_LEFT_ALT,    KEY_RIGHT_ALT};

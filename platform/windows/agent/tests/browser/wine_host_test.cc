@@ -17,6 +17,7 @@
 #include "browser/browser_fixture.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
+#include "os/win32_input_constants.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
 #include "ticket_issuer/ticket_builder.h"
@@ -37,7 +38,6 @@ using Json = nlohmann::json;
 // Safety limits only: Wine is slow, above all on its first window.
 constexpr auto WINE_REPLY_LIMIT = 120s;
 constexpr auto WINDOW_LIMIT = 60s;
-constexpr long long VK_A = 0x41, VK_LCONTROL = 0xA2;
 
 Json pointer(double x, double y, int buttons) {
   return {{"type", "pointer"}, {"x", x}, {"y", y}, {"buttons", buttons}};
@@ -111,8 +111,8 @@ TEST_F(WineHostInBrowserTest, TheExtensionRunsAWholeSession) {
   wine_desktop::expect_in_order(
       probe_.take_marked_records(9),
       {move_to(960, 540), move_to(1919, 1079), mouse("left-down"), move_to(0, 0), mouse("left-up"),
-       key("down", VK_LCONTROL, 0), key("down", VK_A, 0), key("up", VK_LCONTROL, 0),
-       key("up", VK_A, 0)});
+       key("down", os::KEY_LEFT_CONTROL, 0), key("down", 'A', 0),
+       key("up", os::KEY_LEFT_CONTROL, 0), key("up", 'A', 0)});
 
   Json stopped = run("command", {{"type", "stop"}});
   EXPECT_EQ(stopped["reply"]["status"]["connected"], false) << stopped.dump();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "os/win32_input_constants.h"
 #include "support/recording_input_injection.h"
 
 namespace tandomar::input {
@@ -16,15 +17,11 @@ using testing::mouse_record;
 using testing::RecordingInputInjection;
 using Records = std::vector<InjectedRecord>;
 
-constexpr std::uint16_t VK_A = 0x41, VK_B = 0x42, VK_E = 0x45, VK_TAB = 0x09, VK_LCONTROL = 0xA2,
-                        VK_LSHIFT = 0xA0, VK_MENU = 0x12, VK_LWIN = 0x5B, VK_RCONTROL = 0xA3,
-                        VK_RSHIFT = 0xA1;
 constexpr std::uint8_t USAGE_A = 0x04, USAGE_B = 0x05, USAGE_E = 0x08, USAGE_TAB = 0x2B,
                        USAGE_META_RIGHT = 0xE7, USAGE_SHIFT_LEFT = 0xE1, USAGE_SHIFT_RIGHT = 0xE5,
                        USAGE_ALT_LEFT = 0xE2, USAGE_ALT_RIGHT = 0xE6, USAGE_META_LEFT = 0xE3,
                        USAGE_CONTROL_RIGHT = 0xE4;
-constexpr std::uint32_t KEY_UP = 0x2, EXTENDED = 0x1;
-constexpr std::uint32_t WHEEL = 0x0800, HWHEEL = 0x1000, MOVE_ABSOLUTE = 0x8001;
+constexpr std::uint32_t MOVE_ABSOLUTE = os::MOUSE_FLAG_MOVE | os::MOUSE_FLAG_ABSOLUTE;
 
 DisplayRecord display(std::int32_t left, std::int32_t top, std::uint32_t width,
                       std::uint32_t height) {
@@ -43,7 +40,7 @@ os::KeyboardRecord key_down(std::uint16_t vk, std::uint32_t flags = 0) {
   return key_record(vk, 0, flags);
 }
 os::KeyboardRecord key_up(std::uint16_t vk, std::uint32_t flags = 0) {
-  return key_record(vk, 0, flags | KEY_UP);
+  return key_record(vk, 0, flags | os::KEY_FLAG_UP);
 }
 os::MouseRecord button_record(std::uint32_t flags, std::uint32_t data = 0) {
   return mouse_record(0, 0, data, flags);
@@ -167,11 +164,13 @@ TEST_F(InputAdapterTest, Buttons) {
     os::MouseRecord down;
     os::MouseRecord up;
   } cases[] = {
-      {1, button_record(0x0002), button_record(0x0004)},
-      {2, button_record(0x0008), button_record(0x0010)},
-      {3, button_record(0x0020), button_record(0x0040)},
-      {4, button_record(0x0080, 1), button_record(0x0100, 1)},
-      {5, button_record(0x0080, 2), button_record(0x0100, 2)},
+      {1, button_record(os::MOUSE_FLAG_LEFT_DOWN), button_record(os::MOUSE_FLAG_LEFT_UP)},
+      {2, button_record(os::MOUSE_FLAG_RIGHT_DOWN), button_record(os::MOUSE_FLAG_RIGHT_UP)},
+      {3, button_record(os::MOUSE_FLAG_MIDDLE_DOWN), button_record(os::MOUSE_FLAG_MIDDLE_UP)},
+      {4, button_record(os::MOUSE_FLAG_X_DOWN, os::MOUSE_DATA_X_BUTTON_1),
+       button_record(os::MOUSE_FLAG_X_UP, os::MOUSE_DATA_X_BUTTON_1)},
+      {5, button_record(os::MOUSE_FLAG_X_DOWN, os::MOUSE_DATA_X_BUTTON_2),
+       button_record(os::MOUSE_FLAG_X_UP, os::MOUSE_DATA_X_BUTTON_2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.number));
@@ -190,16 +189,16 @@ TEST_F(InputAdapterTest, WheelSigns) {
     Scroll scroll;
     Records sent;
   } cases[] = {
-      {{3, 0}, {mouse_record(0, 0, static_cast<std::uint32_t>(-360), WHEEL)}},
-      {{-2, 0}, {mouse_record(0, 0, 240, WHEEL)}},
-      {{0, 4}, {mouse_record(0, 0, 480, HWHEEL)}},
-      {{0, -1}, {mouse_record(0, 0, static_cast<std::uint32_t>(-120), HWHEEL)}},
+      {{3, 0}, {mouse_record(0, 0, static_cast<std::uint32_t>(-360), os::MOUSE_FLAG_WHEEL)}},
+      {{-2, 0}, {mouse_record(0, 0, 240, os::MOUSE_FLAG_WHEEL)}},
+      {{0, 4}, {mouse_record(0, 0, 480, os::MOUSE_FLAG_HWHEEL)}},
+      {{0, -1}, {mouse_record(0, 0, static_cast<std::uint32_t>(-120), os::MOUSE_FLAG_HWHEEL)}},
       {{1, -1},
-       {mouse_record(0, 0, static_cast<std::uint32_t>(-120), WHEEL),
-        mouse_record(0, 0, static_cast<std::uint32_t>(-120), HWHEEL)}},
+       {mouse_record(0, 0, static_cast<std::uint32_t>(-120), os::MOUSE_FLAG_WHEEL),
+        mouse_record(0, 0, static_cast<std::uint32_t>(-120), os::MOUSE_FLAG_HWHEEL)}},
       {{12000, -12000},
-       {mouse_record(0, 0, static_cast<std::uint32_t>(-1440000), WHEEL),
-        mouse_record(0, 0, static_cast<std::uint32_t>(-1440000), HWHEEL)}},
+       {mouse_record(0, 0, static_cast<std::uint32_t>(-1440000), os::MOUSE_FLAG_WHEEL),
+        mouse_record(0, 0, static_cast<std::uint32_t>(-1440000), os::MOUSE_FLAG_HWHEEL)}},
       {{0, 0}, {}},
   };
   for (const auto& c : cases) {
@@ -214,7 +213,8 @@ TEST_F(InputAdapterTest, AFailedVerticalWheelStopsTheScroll) {
   const Result<void, AdapterError> result = apply(Scroll{1, 1});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), NOT_ALL_SENT);
-  EXPECT_EQ(take_sent(), (Records{mouse_record(0, 0, static_cast<std::uint32_t>(-120), WHEEL)}));
+  EXPECT_EQ(take_sent(),
+            (Records{mouse_record(0, 0, static_cast<std::uint32_t>(-120), os::MOUSE_FLAG_WHEEL)}));
 }
 
 TEST_F(InputAdapterTest, ModifierSync) {
@@ -225,42 +225,43 @@ TEST_F(InputAdapterTest, ModifierSync) {
   } cases[] = {
       {"a left-Shift key with its own bit sends one record",
        {{USAGE_SHIFT_LEFT, 0x02, true}},
-       {key_down(VK_LSHIFT)}},
+       {key_down(os::KEY_LEFT_SHIFT)}},
       {"right Shift down and up",
        {{USAGE_SHIFT_RIGHT, 0x20, true}, {USAGE_SHIFT_RIGHT, 0x00, false}},
-       {key_down(VK_RSHIFT), key_up(VK_RSHIFT)}},
+       {key_down(os::KEY_RIGHT_SHIFT), key_up(os::KEY_RIGHT_SHIFT)}},
       {"right Ctrl is extended",
        {{USAGE_CONTROL_RIGHT, 0x10, true}},
-       {key_down(VK_RCONTROL, EXTENDED)}},
-      {"right Alt is the plain Alt key", {{USAGE_ALT_RIGHT, 0x40, true}}, {key_down(VK_MENU)}},
+       {key_down(os::KEY_RIGHT_CONTROL, os::KEY_FLAG_EXTENDED)}},
+      {"right Alt is the plain Alt key", {{USAGE_ALT_RIGHT, 0x40, true}}, {key_down(os::KEY_ALT)}},
       // Bits 2 and 6 are one Alt key, bits 3 and 7 one Windows key: such a
       // key is down while either bit is set, and only a change is sent.
       {"left Alt handing over to right Alt",
        {{USAGE_ALT_LEFT, 0x04, true}, {USAGE_ALT_RIGHT, 0x40, true}},
-       {key_down(VK_MENU)}},
+       {key_down(os::KEY_ALT)}},
       {"right Alt held, then Alt+Tab",
        {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_TAB, 0x04, true}},
-       {key_down(VK_MENU), key_down(VK_TAB)}},
+       {key_down(os::KEY_ALT), key_down(os::KEY_TAB)}},
       {"right Windows held, then Windows+E",
        {{USAGE_META_RIGHT, 0x80, true}, {USAGE_E, 0x08, true}},
-       {key_down(VK_LWIN), key_down(VK_E)}},
+       {key_down(os::KEY_LEFT_WINDOWS), key_down('E')}},
       {"both Alt bits, then one, then none",
        {{USAGE_A, 0x44, true}, {USAGE_A, 0x40, false}, {USAGE_B, 0x00, true}},
-       {key_down(VK_MENU), key_down(VK_A), key_up(VK_A), key_up(VK_MENU), key_down(VK_B)}},
+       {key_down(os::KEY_ALT), key_down('A'), key_up('A'), key_up(os::KEY_ALT), key_down('B')}},
       {"Ctrl+A",
        {{USAGE_A, 0x01, true}, {USAGE_A, 0x01, false}},
-       {key_down(VK_LCONTROL), key_down(VK_A), key_up(VK_A)}},
+       {key_down(os::KEY_LEFT_CONTROL), key_down('A'), key_up('A')}},
       {"every key once, in bit order, then the key",
        {{USAGE_A, 0xFF, true}},
-       {key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_MENU), key_down(VK_LWIN),
-        key_down(VK_RCONTROL, EXTENDED), key_down(VK_RSHIFT), key_down(VK_A)}},
+       {key_down(os::KEY_LEFT_CONTROL), key_down(os::KEY_LEFT_SHIFT), key_down(os::KEY_ALT),
+        key_down(os::KEY_LEFT_WINDOWS), key_down(os::KEY_RIGHT_CONTROL, os::KEY_FLAG_EXTENDED),
+        key_down(os::KEY_RIGHT_SHIFT), key_down('A')}},
       {"changes go in bit order, a press before a release",
        {{USAGE_ALT_RIGHT, 0x40, true}, {USAGE_META_LEFT, 0x08, true}},
-       {key_down(VK_MENU), key_down(VK_LWIN), key_up(VK_MENU)}},
+       {key_down(os::KEY_ALT), key_down(os::KEY_LEFT_WINDOWS), key_up(os::KEY_ALT)}},
       {"bits going away are released",
        {{USAGE_A, 0x03, true}, {USAGE_B, 0x02, true}},
-       {key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_A), key_up(VK_LCONTROL),
-        key_down(VK_B)}},
+       {key_down(os::KEY_LEFT_CONTROL), key_down(os::KEY_LEFT_SHIFT), key_down('A'),
+        key_up(os::KEY_LEFT_CONTROL), key_down('B')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -276,10 +277,11 @@ TEST_F(InputAdapterTest, AFailedModifierSendLeavesTheModifierStateAsItWas) {
   const Result<void, AdapterError> result = apply(Key{USAGE_A, 0x03, true});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), NOT_ALL_SENT);
-  EXPECT_EQ(take_sent(), (Records{key_down(VK_LCONTROL), key_down(VK_LSHIFT)}));
+  EXPECT_EQ(take_sent(), (Records{key_down(os::KEY_LEFT_CONTROL), key_down(os::KEY_LEFT_SHIFT)}));
   // The state is still 0, so both bits are pressed again.
   ASSERT_TRUE(apply(Key{USAGE_A, 0x03, true}));
-  EXPECT_EQ(take_sent(), (Records{key_down(VK_LCONTROL), key_down(VK_LSHIFT), key_down(VK_A)}));
+  EXPECT_EQ(take_sent(),
+            (Records{key_down(os::KEY_LEFT_CONTROL), key_down(os::KEY_LEFT_SHIFT), key_down('A')}));
 }
 
 TEST_F(InputAdapterTest, ReleaseAllSendsKeysFirstAndResetsModifiers) {
@@ -288,13 +290,13 @@ TEST_F(InputAdapterTest, ReleaseAllSendsKeysFirstAndResetsModifiers) {
   ASSERT_TRUE(apply(PointerButton{3, true}));
   take_sent();
   ASSERT_TRUE(adapter->release_all_input());
-  expect_releases(take_sent(), {key_up(VK_A), key_up(VK_LCONTROL)},
-                  {button_record(0x0004), button_record(0x0040)});
+  expect_releases(take_sent(), {key_up('A'), key_up(os::KEY_LEFT_CONTROL)},
+                  {button_record(os::MOUSE_FLAG_LEFT_UP), button_record(os::MOUSE_FLAG_MIDDLE_UP)});
   // The modifier state is back to 0: Ctrl goes down again.
   ASSERT_TRUE(apply(Key{USAGE_B, 0x01, true}));
-  EXPECT_EQ(take_sent(), (Records{key_down(VK_LCONTROL), key_down(VK_B)}));
+  EXPECT_EQ(take_sent(), (Records{key_down(os::KEY_LEFT_CONTROL), key_down('B')}));
   ASSERT_TRUE(adapter->release_all_input());
-  expect_releases(take_sent(), {key_up(VK_B), key_up(VK_LCONTROL)}, {});
+  expect_releases(take_sent(), {key_up('B'), key_up(os::KEY_LEFT_CONTROL)}, {});
 }
 
 TEST_F(InputAdapterTest, ReleaseAllTriesEverythingAndReportsTheFirstFailure) {
@@ -307,12 +309,12 @@ TEST_F(InputAdapterTest, ReleaseAllTriesEverythingAndReportsTheFirstFailure) {
   const Result<void, AdapterError> result = adapter->release_all_input();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), NOT_ALL_SENT);
-  expect_releases(take_sent(), {key_up(VK_A), key_up(VK_B)},
-                  {button_record(0x0004), button_record(0x0010)});
+  expect_releases(take_sent(), {key_up('A'), key_up('B')},
+                  {button_record(os::MOUSE_FLAG_LEFT_UP), button_record(os::MOUSE_FLAG_RIGHT_UP)});
   // The refused ups are still held: the next release-all sends them again,
   // and only them.
   EXPECT_TRUE(adapter->release_all_input());
-  EXPECT_EQ(take_sent(), (Records{key_up(VK_A), button_record(0x0004)}));
+  EXPECT_EQ(take_sent(), (Records{key_up('A'), button_record(os::MOUSE_FLAG_LEFT_UP)}));
   EXPECT_TRUE(adapter->release_all_input());
   EXPECT_EQ(take_sent(), Records{});
 }
@@ -331,13 +333,13 @@ TEST_F(InputAdapterTest, RefusedUpsAreSentAgainByTheNextReleaseAll) {
       {"a key up",
        {Key{USAGE_A, 0x00, true}, Key{USAGE_A, 0x00, false}},
        1,
-       {key_up(VK_A)},
+       {key_up('A')},
        {}},
-      {"a button up", {PointerButton{1, true}, PointerButton{1, false}}, 1, {}, {button_record(0x0004)}},
+      {"a button up", {PointerButton{1, true}, PointerButton{1, false}}, 1, {}, {button_record(os::MOUSE_FLAG_LEFT_UP)}},
       {"a modifier let go by the modifier byte",
        {Key{USAGE_A, 0x01, true}, Key{USAGE_B, 0x00, true}},
        2,
-       {key_up(VK_A), key_up(VK_LCONTROL)},
+       {key_up('A'), key_up(os::KEY_LEFT_CONTROL)},
        {}},
       {"an up of a button never pressed", {PointerButton{2, false}}, 0, {}, {}},
   };
@@ -364,16 +366,16 @@ TEST_F(InputAdapterTest, HeldSetsKeepChangesMadeBeforeAFailedSend) {
   take_sent();
   // What was added before the failed downs is released now.
   ASSERT_TRUE(adapter->release_all_input());
-  expect_releases(take_sent(), {key_up(VK_A)}, {button_record(0x0010)});
+  expect_releases(take_sent(), {key_up('A')}, {button_record(os::MOUSE_FLAG_RIGHT_UP)});
 }
 
 TEST_F(InputAdapterTest, ScanCodeOutOfRangeIsAnOperationFailure) {
-  injection.scan_codes[VK_A] = 0x10000;
-  injection.scan_codes[VK_LCONTROL] = 0xE01D;
+  injection.scan_codes['A'] = 0x10000;
+  injection.scan_codes[os::KEY_LEFT_CONTROL] = 0xE01D;
   const Result<void, AdapterError> result = apply(Key{USAGE_A, 0x01, true});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), AdapterError(OperationFailed{OperationFailure::ScanCodeOutOfRange}));
-  EXPECT_EQ(take_sent(), (Records{key_record(VK_LCONTROL, 0xE01D, 0)}));
+  EXPECT_EQ(take_sent(), (Records{key_record(os::KEY_LEFT_CONTROL, 0xE01D, 0)}));
 }
 
 TEST_F(InputAdapterTest, DroppingReleasesHeldInputThenTheLayersOwnKeys) {
@@ -391,7 +393,8 @@ TEST_F(InputAdapterTest, DroppingReleasesHeldInputThenTheLayersOwnKeys) {
   const Records sent = take_sent();
   ASSERT_EQ(sent.size(), 5u);
   expect_releases(Records(sent.begin(), sent.begin() + 4),
-                  {key_up(VK_A), key_up(VK_B), key_up(VK_LCONTROL)}, {button_record(0x0004)});
+                  {key_up('A'), key_up('B'), key_up(os::KEY_LEFT_CONTROL)},
+                  {button_record(os::MOUSE_FLAG_LEFT_UP)});
   EXPECT_EQ(sent.back(), sent.front());
 }
 
@@ -402,7 +405,7 @@ TEST_F(InputAdapterTest, AMovedAdapterReleasesOnlyOnce) {
   adapter.reset();
   EXPECT_EQ(take_sent(), Records{});
   moved.reset();
-  EXPECT_EQ(take_sent(), (Records{key_up(VK_A)}));
+  EXPECT_EQ(take_sent(), (Records{key_up('A')}));
 }
 
 TEST(InputAdapterStartTest, KeepsTheDisplayAndSendsNothing) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "os/win32_input_constants.h"
 #include "support/recording_input_injection.h"
 
 namespace tandomar::input {
@@ -14,42 +15,47 @@ using testing::key_record;
 using testing::mouse_record;
 using testing::RecordingInputInjection;
 
+constexpr std::uint32_t EXTENDED = os::KEY_FLAG_EXTENDED;
+constexpr std::uint32_t MOVE_ABSOLUTE = os::MOUSE_FLAG_MOVE | os::MOUSE_FLAG_ABSOLUTE;
+
 TEST(InputLayerTest, KeyRecordsCarryScanCodeExtendedFlagAndMark) {
   RecordingInputInjection injection;
-  injection.scan_codes = {{0x41, 0x1E}, {0x25, 0xE04B}, {0xA3, 0xE01D}, {0x12, 0x38}};
+  injection.scan_codes = {
+      {'A', 0x1E}, {os::KEY_LEFT, 0xE04B}, {os::KEY_RIGHT_CONTROL, 0xE01D}, {os::KEY_ALT, 0x38}};
   InputLayer layer(injection);
-  ASSERT_TRUE(layer.send_key(0x41, KeyDirection::Down));
-  ASSERT_TRUE(layer.send_key(0x25, KeyDirection::Up));
-  ASSERT_TRUE(layer.send_key(0xA3, KeyDirection::Down));
-  ASSERT_TRUE(layer.send_key(0x12, KeyDirection::Up));
-  ASSERT_TRUE(layer.send_key(0x2E, KeyDirection::Down));  // no scan code in this layout
+  ASSERT_TRUE(layer.send_key('A', KeyDirection::Down));
+  ASSERT_TRUE(layer.send_key(os::KEY_LEFT, KeyDirection::Up));
+  ASSERT_TRUE(layer.send_key(os::KEY_RIGHT_CONTROL, KeyDirection::Down));
+  ASSERT_TRUE(layer.send_key(os::KEY_ALT, KeyDirection::Up));
+  ASSERT_TRUE(layer.send_key(os::KEY_DELETE, KeyDirection::Down));  // no scan code in this layout
   EXPECT_EQ(injection.records, (std::vector<InjectedRecord>{
-                                   key_record(0x41, 0x1E, 0x0),
-                                   key_record(0x25, 0xE04B, 0x3),
-                                   key_record(0xA3, 0xE01D, 0x1),
-                                   key_record(0x12, 0x38, 0x2),
-                                   key_record(0x2E, 0, 0x1),
+                                   key_record('A', 0x1E, 0),
+                                   key_record(os::KEY_LEFT, 0xE04B, EXTENDED | os::KEY_FLAG_UP),
+                                   key_record(os::KEY_RIGHT_CONTROL, 0xE01D, EXTENDED),
+                                   key_record(os::KEY_ALT, 0x38, os::KEY_FLAG_UP),
+                                   key_record(os::KEY_DELETE, 0, EXTENDED),
                                }));
 }
 
 TEST(InputLayerTest, ScanCodeFollowsTheLayoutAtEachSend) {
   RecordingInputInjection injection;
   InputLayer layer(injection);
-  injection.scan_codes[0x5A] = 0x2C;
-  ASSERT_TRUE(layer.send_key(0x5A, KeyDirection::Down));
-  injection.scan_codes[0x5A] = 0x15;  // the foreground application changed
-  ASSERT_TRUE(layer.send_key(0x5A, KeyDirection::Up));
+  injection.scan_codes['Z'] = 0x2C;
+  ASSERT_TRUE(layer.send_key('Z', KeyDirection::Down));
+  injection.scan_codes['Z'] = 0x15;  // the foreground application changed
+  ASSERT_TRUE(layer.send_key('Z', KeyDirection::Up));
   EXPECT_EQ(injection.records,
-            (std::vector<InjectedRecord>{key_record(0x5A, 0x2C, 0), key_record(0x5A, 0x15, 2)}));
+            (std::vector<InjectedRecord>{key_record('Z', 0x2C, 0),
+                                         key_record('Z', 0x15, os::KEY_FLAG_UP)}));
 }
 
 TEST(InputLayerTest, ScanCodeMustFitSixteenBits) {
   RecordingInputInjection injection;
   InputLayer layer(injection);
-  injection.scan_codes[0x41] = 0xFFFF;
-  EXPECT_TRUE(layer.send_key(0x41, KeyDirection::Up));
-  injection.scan_codes[0x41] = 0x10000;
-  const Result<void, OperationFailure> result = layer.send_key(0x41, KeyDirection::Down);
+  injection.scan_codes['A'] = 0xFFFF;
+  EXPECT_TRUE(layer.send_key('A', KeyDirection::Up));
+  injection.scan_codes['A'] = 0x10000;
+  const Result<void, OperationFailure> result = layer.send_key('A', KeyDirection::Down);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), OperationFailure::ScanCodeOutOfRange);
   EXPECT_EQ(injection.records.size(), 1u) << "nothing is sent for the failed key";
@@ -59,13 +65,13 @@ TEST(InputLayerTest, MouseRecordsAndRefusedSends) {
   RecordingInputInjection injection;
   injection.failing_sends = {1};
   InputLayer layer(injection);
-  ASSERT_TRUE(layer.send_mouse(-3, 70000, 0xFFFFFE98, 0x0800));
-  const Result<void, OperationFailure> refused = layer.send_mouse(1, 2, 0, 0x8001);
+  ASSERT_TRUE(layer.send_mouse(-3, 70000, 0xFFFFFE98, os::MOUSE_FLAG_WHEEL));
+  const Result<void, OperationFailure> refused = layer.send_mouse(1, 2, 0, MOVE_ABSOLUTE);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), OperationFailure::NotAllSent);
   EXPECT_EQ(injection.records,
-            (std::vector<InjectedRecord>{mouse_record(-3, 70000, 0xFFFFFE98, 0x0800),
-                                         mouse_record(1, 2, 0, 0x8001)}));
+            (std::vector<InjectedRecord>{mouse_record(-3, 70000, 0xFFFFFE98, os::MOUSE_FLAG_WHEEL),
+                                         mouse_record(1, 2, 0, MOVE_ABSOLUTE)}));
 }
 
 // The layer's own list of pressed keys decides what it releases when it
@@ -79,22 +85,22 @@ TEST(InputLayerTest, TeardownReleasesTheKeysStillPressed) {
     std::vector<std::uint8_t> released_at_teardown;
   } cases[] = {
       {"nothing pressed", {}, {}, {}},
-      {"pressed and released", {{0x41, KeyDirection::Down}, {0x41, KeyDirection::Up}}, {}, {}},
-      {"still pressed", {{0x41, KeyDirection::Down}, {0x42, KeyDirection::Down}}, {}, {0x41, 0x42}},
+      {"pressed and released", {{'A', KeyDirection::Down}, {'A', KeyDirection::Up}}, {}, {}},
+      {"still pressed", {{'A', KeyDirection::Down}, {'B', KeyDirection::Down}}, {}, {'A', 'B'}},
       {"pressed twice, one up releases both entries",
-       {{0x41, KeyDirection::Down}, {0x41, KeyDirection::Down}, {0x41, KeyDirection::Up}},
+       {{'A', KeyDirection::Down}, {'A', KeyDirection::Down}, {'A', KeyDirection::Up}},
        {},
        {}},
       {"pressed twice, released once at teardown",
-       {{0x41, KeyDirection::Down}, {0x41, KeyDirection::Down}},
+       {{'A', KeyDirection::Down}, {'A', KeyDirection::Down}},
        {},
-       {0x41}},
-      {"a refused down is not listed", {{0x41, KeyDirection::Down}}, {0}, {}},
+       {'A'}},
+      {"a refused down is not listed", {{'A', KeyDirection::Down}}, {0}, {}},
       {"a refused up keeps the key listed",
-       {{0x41, KeyDirection::Down}, {0x41, KeyDirection::Up}},
+       {{'A', KeyDirection::Down}, {'A', KeyDirection::Up}},
        {1},
-       {0x41}},
-      {"an up of a key never pressed lists nothing", {{0x41, KeyDirection::Up}}, {}, {}},
+       {'A'}},
+      {"an up of a key never pressed lists nothing", {{'A', KeyDirection::Up}}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -107,7 +113,8 @@ TEST(InputLayerTest, TeardownReleasesTheKeysStillPressed) {
       before_teardown = injection.records.size();
     }
     std::vector<InjectedRecord> expected;
-    for (const std::uint8_t key : c.released_at_teardown) expected.push_back(key_record(key, 0, 2));
+    for (const std::uint8_t key : c.released_at_teardown)
+      expected.push_back(key_record(key, 0, os::KEY_FLAG_UP));
     EXPECT_EQ(injection.records_since(before_teardown), expected);
   }
 }
@@ -116,12 +123,13 @@ TEST(InputLayerTest, TeardownTriesEveryKeyDespiteFailures) {
   RecordingInputInjection injection;
   {
     InputLayer layer(injection);
-    ASSERT_TRUE(layer.send_key(0x41, KeyDirection::Down));
-    ASSERT_TRUE(layer.send_key(0x42, KeyDirection::Down));
+    ASSERT_TRUE(layer.send_key('A', KeyDirection::Down));
+    ASSERT_TRUE(layer.send_key('B', KeyDirection::Down));
     injection.failing_sends = {2};
   }
   EXPECT_EQ(injection.records_since(2),
-            (std::vector<InjectedRecord>{key_record(0x41, 0, 2), key_record(0x42, 0, 2)}));
+            (std::vector<InjectedRecord>{key_record('A', 0, os::KEY_FLAG_UP),
+                                         key_record('B', 0, os::KEY_FLAG_UP)}));
 }
 
 TEST(InputLayerTest, AMovedLayerReleasesOnlyOnce) {
@@ -129,12 +137,13 @@ TEST(InputLayerTest, AMovedLayerReleasesOnlyOnce) {
   std::optional<InputLayer> moved;
   {
     InputLayer layer(injection);
-    ASSERT_TRUE(layer.send_key(0x41, KeyDirection::Down));
+    ASSERT_TRUE(layer.send_key('A', KeyDirection::Down));
     moved.emplace(std::move(layer));
   }
   EXPECT_EQ(injection.records.size(), 1u) << "the moved-from layer releases nothing";
   moved.reset();
-  EXPECT_EQ(injection.records_since(1), (std::vector<InjectedRecord>{key_record(0x41, 0, 2)}));
+  EXPECT_EQ(injection.records_since(1),
+            (std::vector<InjectedRecord>{key_record('A', 0, os::KEY_FLAG_UP)}));
 }
 
 }  // namespace

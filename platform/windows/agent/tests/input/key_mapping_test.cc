@@ -3,6 +3,7 @@
 #include <string>
 
 #include "input/key_mapping.h"
+#include "os/win32_input_constants.h"
 
 namespace tandomar::input {
 namespace {
@@ -27,7 +28,7 @@ TEST(KeyMappingTest, LettersAndDigitsRunInOrder) {
   expect_key("Digit0", 0x27, '0');
   for (int n = 1; n <= 12; ++n) {
     expect_key("F" + std::to_string(n), static_cast<std::uint8_t>(0x39 + n),
-               static_cast<std::uint8_t>(0x6F + n));
+               static_cast<std::uint8_t>(os::KEY_F1 + n - 1));
   }
 }
 
@@ -37,11 +38,20 @@ TEST(KeyMappingTest, NamedKeys) {
     std::uint8_t usage;
     std::uint8_t virtual_key;
   } cases[] = {
-      {"Enter", 0x28, 0x0D},     {"Escape", 0x29, 0x1B},     {"Backspace", 0x2A, 0x08},
-      {"Tab", 0x2B, 0x09},       {"Space", 0x2C, 0x20},      {"Home", 0x4A, 0x24},
-      {"PageUp", 0x4B, 0x21},    {"Delete", 0x4C, 0x2E},     {"End", 0x4D, 0x23},
-      {"PageDown", 0x4E, 0x22},  {"ArrowRight", 0x4F, 0x27}, {"ArrowLeft", 0x50, 0x25},
-      {"ArrowDown", 0x51, 0x28}, {"ArrowUp", 0x52, 0x26},
+      {"Enter", 0x28, os::KEY_ENTER},
+      {"Escape", 0x29, os::KEY_ESCAPE},
+      {"Backspace", 0x2A, os::KEY_BACKSPACE},
+      {"Tab", 0x2B, os::KEY_TAB},
+      {"Space", 0x2C, os::KEY_SPACE},
+      {"Home", 0x4A, os::KEY_HOME},
+      {"PageUp", 0x4B, os::KEY_PAGE_UP},
+      {"Delete", 0x4C, os::KEY_DELETE},
+      {"End", 0x4D, os::KEY_END},
+      {"PageDown", 0x4E, os::KEY_PAGE_DOWN},
+      {"ArrowRight", 0x4F, os::KEY_RIGHT},
+      {"ArrowLeft", 0x50, os::KEY_LEFT},
+      {"ArrowDown", 0x51, os::KEY_DOWN},
+      {"ArrowUp", 0x52, os::KEY_UP},
   };
   for (const auto& c : cases) expect_key(c.code, c.usage, c.virtual_key);
 }
@@ -118,7 +128,9 @@ TEST(KeyMappingTest, ModifierByte) {
 }
 
 TEST(KeyMappingTest, ModifierBitsShareOneKeyPerAltAndWindowsPair) {
-  const std::uint8_t expected[8] = {0xA2, 0xA0, 0x12, 0x5B, 0xA3, 0xA1, 0x12, 0x5B};
+  const std::uint8_t expected[8] = {
+      os::KEY_LEFT_CONTROL,  os::KEY_LEFT_SHIFT,  os::KEY_ALT, os::KEY_LEFT_WINDOWS,
+      os::KEY_RIGHT_CONTROL, os::KEY_RIGHT_SHIFT, os::KEY_ALT, os::KEY_LEFT_WINDOWS};
   for (int bit = 0; bit < MODIFIER_BIT_COUNT; ++bit) {
     EXPECT_EQ(modifier_bit_virtual_key(bit), expected[bit]) << "bit " << bit;
   }
@@ -129,10 +141,18 @@ TEST(KeyMappingTest, ExtendedKeysAndTheirNeighbours) {
     std::uint8_t virtual_key;
     bool extended;
   } cases[] = {
-      {0x20, false}, {0x21, true}, {0x24, true},  {0x28, true},  {0x29, false}, {0x2B, false},
-      {0x2C, true},  {0x2E, true}, {0x2F, false}, {0x6E, false}, {0x6F, true},  {0x70, false},
-      {0x8F, false}, {0x90, true}, {0x91, false}, {0xA1, false}, {0xA2, false}, {0xA3, true},
-      {0xA4, false}, {0xA5, true}, {0xA6, false}, {0x12, false}, {0x5B, false}, {0x41, false},
+      {os::KEY_SPACE, false},         {os::KEY_PAGE_UP, true},
+      {os::KEY_HOME, true},           {os::KEY_DOWN, true},
+      {os::KEY_DOWN + 1, false},      {os::KEY_PRINT_SCREEN - 1, false},
+      {os::KEY_PRINT_SCREEN, true},   {os::KEY_DELETE, true},
+      {os::KEY_DELETE + 1, false},    {os::KEY_NUMPAD_DIVIDE - 1, false},
+      {os::KEY_NUMPAD_DIVIDE, true},  {os::KEY_F1, false},
+      {os::KEY_NUM_LOCK - 1, false},  {os::KEY_NUM_LOCK, true},
+      {os::KEY_NUM_LOCK + 1, false},  {os::KEY_RIGHT_SHIFT, false},
+      {os::KEY_LEFT_CONTROL, false},  {os::KEY_RIGHT_CONTROL, true},
+      {os::KEY_LEFT_ALT, false},      {os::KEY_RIGHT_ALT, true},
+      {os::KEY_RIGHT_ALT + 1, false}, {os::KEY_ALT, false},
+      {os::KEY_LEFT_WINDOWS, false},  {'A', false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_extended_key(c.virtual_key), c.extended) << "vk " << int(c.virtual_key);

@@ -8,6 +8,7 @@
 #include "native_host/session/apply_input_envelope.h"
 #include "native_host/session/local_events.h"
 #include "native_host/session/session_pause.h"
+#include "os/win32_input_constants.h"
 #include "support/fake_desktop.h"
 #include "support/fake_process_services.h"
 #include "support/host_fixtures.h"
@@ -26,9 +27,7 @@ using Records = std::vector<InjectedRecord>;
 
 constexpr std::uint64_t NOW_S = 1'800'000'000;
 constexpr std::uint64_t LEASE_EXPIRY = NOW_S + 600;
-constexpr std::uint32_t MOVE_ABSOLUTE = 0x8001, LEFT_DOWN = 0x0002, LEFT_UP = 0x0004,
-                        MIDDLE_DOWN = 0x0020, MIDDLE_UP = 0x0040, KEY_UP = 0x0002;
-constexpr std::uint16_t VK_A = 0x41, VK_LCONTROL = 0xA2;
+constexpr std::uint32_t MOVE_ABSOLUTE = os::MOUSE_FLAG_MOVE | os::MOUSE_FLAG_ABSOLUTE;
 
 const FakeIndicatorWindows::PostedMessage SHOWN_PAUSED{SESSION_INDICATOR,
                                                        os::WM_INDICATOR_SET_PAUSED, true};
@@ -84,18 +83,21 @@ class ControlCommandTest : public ::testing::Test {
 
 TEST_F(ControlCommandTest, PointerAndKeysReachTheAdapterInOrder) {
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0b101)), "");
-  EXPECT_EQ(sent(),
-            (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE), mouse_record(0, 0, 0, LEFT_DOWN),
-                     mouse_record(0, 0, 0, MIDDLE_DOWN)}));
+  EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE),
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_DOWN),
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_MIDDLE_DOWN)}));
   EXPECT_EQ(send(pointer(0.0f, 1.0f, 0)), "");
   EXPECT_EQ(sent(), (Records{mouse_record(0, 65535, 0, MOVE_ABSOLUTE),
-                             mouse_record(0, 0, 0, LEFT_UP), mouse_record(0, 0, 0, MIDDLE_UP)}));
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_UP),
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_MIDDLE_UP)}));
   EXPECT_EQ(send(key("KeyA", true, 2)), "") << "Ctrl+A";
   EXPECT_EQ(send(key("KeyA", false, 0)), "");
-  EXPECT_EQ(sent(), (Records{key_record(VK_LCONTROL, 0, 0), key_record(VK_A, 0, 0),
-                             key_record(VK_LCONTROL, 0, KEY_UP), key_record(VK_A, 0, KEY_UP)}));
+  EXPECT_EQ(sent(), (Records{key_record(os::KEY_LEFT_CONTROL, 0, 0), key_record('A', 0, 0),
+                             key_record(os::KEY_LEFT_CONTROL, 0, os::KEY_FLAG_UP),
+                             key_record('A', 0, os::KEY_FLAG_UP)}));
   EXPECT_EQ(send(ScrollControl{1, 0, 0, 3}), "");
-  EXPECT_EQ(sent(), (Records{mouse_record(0, 0, static_cast<std::uint32_t>(-360), 0x0800)}));
+  EXPECT_EQ(sent(),
+            (Records{mouse_record(0, 0, static_cast<std::uint32_t>(-360), os::MOUSE_FLAG_WHEEL)}));
 }
 
 TEST_F(ControlCommandTest, SequencesOnlyGoForward) {
@@ -132,7 +134,7 @@ TEST_F(ControlCommandTest, InputWhilePausedIsRefusedAndReleasesAgain) {
   sent();
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
             "Windows rejected the input event; input was paused and released.");
-  EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, KEY_UP)}));
+  EXPECT_EQ(sent(), (Records{key_record('A', 0, os::KEY_FLAG_UP)}));
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{SHOWN_PAUSED});
 }
 
@@ -149,7 +151,7 @@ TEST_F(ControlCommandTest, InputDuringTheLocalUsersHoldLeavesTheirResumeInCharge
   apply_indicator_event(slot_, IndicatorEvent::Resume, std::chrono::seconds(0));
   EXPECT_FALSE(input_paused(*slot_));
   EXPECT_EQ(send(key("KeyA", true)), "");
-  EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, 0)}));
+  EXPECT_EQ(sent(), (Records{key_record('A', 0, 0)}));
 }
 
 // Letting go is always allowed, and the next press goes out afresh.
@@ -162,7 +164,7 @@ TEST_F(ControlCommandTest, ReleaseAllWorksPausedOrEndedAndForgetsTheButtons) {
     slot_->gate.paused = true;
     if (gate_ended) end_gate(slot_->gate, GateEndReason::Expired);
     EXPECT_EQ(send(ReleaseAllControl{1, 0}), "");
-    EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, LEFT_UP)}));
+    EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_UP)}));
     EXPECT_EQ(slot_->control_state.last_pointer_buttons, 0);
   }
   slot_.reset();
@@ -172,7 +174,7 @@ TEST_F(ControlCommandTest, ReleaseAllWorksPausedOrEndedAndForgetsTheButtons) {
   sent();
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 1)), "");
   EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE),
-                             mouse_record(0, 0, 0, LEFT_DOWN)}))
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_DOWN)}))
       << "a fresh button-down";
 }
 
@@ -185,7 +187,8 @@ TEST_F(ControlCommandTest, AReleaseAllThatWindowsRefusesPausesTheSession) {
   EXPECT_EQ(send(ReleaseAllControl{1, 0}),
             "Windows rejected the input event; input was paused and released.");
   EXPECT_TRUE(slot_->gate.paused);
-  EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, KEY_UP), key_record(VK_A, 0, KEY_UP)}))
+  EXPECT_EQ(sent(),
+            (Records{key_record('A', 0, os::KEY_FLAG_UP), key_record('A', 0, os::KEY_FLAG_UP)}))
       << "refused once, then sent by the pause";
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{SHOWN_PAUSED});
 }
@@ -198,7 +201,7 @@ TEST_F(ControlCommandTest, AClockFailureLetsGoOfEverythingHeld) {
   fakes_.wall_clock.file_time = 0;
   EXPECT_EQ(send_as_numbered(PointerControl{1, 5, 0.5f, 0.5f, 0}),
             "The Windows system clock is invalid.");
-  EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, LEFT_UP)}));
+  EXPECT_EQ(sent(), (Records{mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_UP)}));
   EXPECT_FALSE(slot_->gate.paused);
 
   fakes_.wall_clock.set_unix_milliseconds(NOW_S * 1000);
@@ -207,7 +210,7 @@ TEST_F(ControlCommandTest, AClockFailureLetsGoOfEverythingHeld) {
       << "seq 5 was taken";
   EXPECT_EQ(send_as_numbered(PointerControl{1, 6, 0.5f, 0.5f, 1}), "");
   EXPECT_EQ(sent(), (Records{mouse_record(32785, 32798, 0, MOVE_ABSOLUTE),
-                             mouse_record(0, 0, 0, LEFT_DOWN)}))
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_DOWN)}))
       << "the next press goes out afresh";
 }
 
@@ -278,7 +281,7 @@ TEST_F(ControlCommandTest, ALeaseFoundPassedEndsTheWholeSession) {
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)),
             "Windows rejected the input event; input was paused and released.");
   EXPECT_FALSE(slot_);
-  EXPECT_EQ(sent(), (Records{key_record(VK_A, 0, KEY_UP)})) << "only the release";
+  EXPECT_EQ(sent(), (Records{key_record('A', 0, os::KEY_FLAG_UP)})) << "only the release";
   EXPECT_EQ(desktop_.indicators.posted(), PostedMessages{CLOSED});
   EXPECT_EQ(send(pointer(0.5f, 0.5f, 0)), "No locally approved session is active.");
 }
@@ -315,7 +318,7 @@ TEST_F(ControlCommandTest, LocalInputHoldsRemoteInputBackForASecond) {
   fakes_.monotonic_clock.time += std::chrono::milliseconds(1);
   EXPECT_EQ(send(pointer(0.25f, 0.25f, 1)), "");
   EXPECT_EQ(sent(), (Records{mouse_record(16392, 16399, 0, MOVE_ABSOLUTE),
-                             mouse_record(0, 0, 0, LEFT_DOWN)}))
+                             mouse_record(0, 0, 0, os::MOUSE_FLAG_LEFT_DOWN)}))
       << "the press held back goes out afresh";
 }
 

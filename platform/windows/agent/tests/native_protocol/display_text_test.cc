@@ -75,6 +75,12 @@ TEST(DisplayName, JudgesVisibilityControlsAndLength) {
        "B",
        true, false, true},
       {"right-to-left letters are fine", "\xD7\x90\xD7\x93\xD7\x94", true, false, true},
+      // Not UTF-8: never a name, and never mistaken for white space.
+      {"a stray continuation byte", "Ada\xA0", true, true, false},
+      {"only a stray U+0085 byte", "\x85", true, true, false},
+      {"a sequence cut by the end", "Ada\xE2\x80", true, true, false},
+      {"an overlong space", "Ada\xC0\xA0", true, true, false},
+      {"an encoded surrogate", "Ada\xED\xA0\x80", true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

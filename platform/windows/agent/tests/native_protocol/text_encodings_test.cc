@@ -102,7 +102,7 @@ TEST(Base64Url, DecodesUnpaddedUrlSafeText) {
 }
 
 TEST(Base64Url, RefusesEveryNonCanonicalText) {
-  const char* const texts[] = {
+  const std::string_view texts[] = {
       "",       // nothing
       "A",      // length 1 modulo 4
       "AAAAA",  // length 1 modulo 4
@@ -119,9 +119,13 @@ TEST(Base64Url, RefusesEveryNonCanonicalText) {
       "AA\n",  // line break
       "AA.",
       "\xC3\xA9\x41\x41",  // U+00E9 then AA: a letter outside the alphabet
+      "AAA\xFF",           // a byte above 0x7F where a fourth letter belongs
+      "AA\0A"sv,           // NUL
+      " AA",               // leading space
+      "AAAA\t",            // trailing tab
   };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
+  for (const std::string_view text : texts) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
     EXPECT_FALSE(decode_base64url(text, 64));
   }
 }

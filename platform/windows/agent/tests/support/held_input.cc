@@ -4,28 +4,26 @@
 #include <sstream>
 #include <utility>
 
+#include "os/win32_input_constants.h"
+
 namespace tandomar::testing {
 
 namespace {
 
-constexpr std::uint32_t KEY_UP_FLAG = 0x0002;  // KEYEVENTF_KEYUP
-constexpr std::uint32_t X_DOWN_FLAG = 0x0080;  // MOUSEEVENTF_XDOWN
-constexpr std::uint32_t X_UP_FLAG = 0x0100;    // MOUSEEVENTF_XUP
 // X buttons are told apart by their mouse data; they are kept under the
 // XDOWN flag shifted by the button's number so that both fit one set.
 constexpr std::uint32_t X_BUTTON_SHIFT = 16;
 
-// MOUSEEVENTF_{LEFT,RIGHT,MIDDLE}{DOWN,UP}.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 3> PLAIN_BUTTONS = {{
-    {0x0002, 0x0004},
-    {0x0008, 0x0010},
-    {0x0020, 0x0040},
+    {os::MOUSE_FLAG_LEFT_DOWN, os::MOUSE_FLAG_LEFT_UP},
+    {os::MOUSE_FLAG_RIGHT_DOWN, os::MOUSE_FLAG_RIGHT_UP},
+    {os::MOUSE_FLAG_MIDDLE_DOWN, os::MOUSE_FLAG_MIDDLE_UP},
 }};
 
 }  // namespace
 
 std::vector<HeldInput::Transition> HeldInput::transitions(const os::KeyboardRecord& record) {
-  return {{true, record.virtual_key, (record.flags & KEY_UP_FLAG) == 0}};
+  return {{true, record.virtual_key, (record.flags & os::KEY_FLAG_UP) == 0}};
 }
 
 std::vector<HeldInput::Transition> HeldInput::transitions(const os::MouseRecord& record) {
@@ -34,16 +32,16 @@ std::vector<HeldInput::Transition> HeldInput::transitions(const os::MouseRecord&
     if (record.flags & down) done.push_back({false, down, true});
     if (record.flags & up) done.push_back({false, down, false});
   }
-  const std::uint32_t x_button = X_DOWN_FLAG | (record.mouse_data << X_BUTTON_SHIFT);
-  if (record.flags & X_DOWN_FLAG) done.push_back({false, x_button, true});
-  if (record.flags & X_UP_FLAG) done.push_back({false, x_button, false});
+  const std::uint32_t x_button = os::MOUSE_FLAG_X_DOWN | (record.mouse_data << X_BUTTON_SHIFT);
+  if (record.flags & os::MOUSE_FLAG_X_DOWN) done.push_back({false, x_button, true});
+  if (record.flags & os::MOUSE_FLAG_X_UP) done.push_back({false, x_button, false});
   return done;
 }
 
 std::uint32_t HeldInput::button_id(int number) {
   if (number <= static_cast<int>(PLAIN_BUTTONS.size())) return PLAIN_BUTTONS[number - 1].first;
   // Back and forward are XBUTTON1 and XBUTTON2.
-  return X_DOWN_FLAG | (static_cast<std::uint32_t>(number - 3) << X_BUTTON_SHIFT);
+  return os::MOUSE_FLAG_X_DOWN | (static_cast<std::uint32_t>(number - 3) << X_BUTTON_SHIFT);
 }
 
 void HeldInput::apply(const os::KeyboardRecord& record) {

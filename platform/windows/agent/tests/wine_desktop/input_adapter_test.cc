@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "os/win32_input_constants.h"
 #include "wine_desktop/input_probe_client.h"
 #include "wine_desktop/wine_program.h"
 
@@ -122,18 +123,25 @@ TEST_F(WineInputAdapterTest, ButtonsAndWheel) {
 
 TEST_F(WineInputAdapterTest, KeysCarryTheirVirtualKeyAndExtendedFlag) {
   const CommandCase cases[] = {
-      {"key 0x04 0x01 down", {key("down", 0xA2, 0), key("down", 0x41, 0)}},  // Ctrl+A
-      {"key 0x04 0x01 up", {key("up", 0x41, 0)}},
-      {"key 0x50 0x01 down", {key("down", 0x25, 1)}},                      // ArrowLeft
-      {"key 0x4c 0x01 down", {key("down", 0x2E, 1)}},                      // Delete
-      {"key 0x4a 0x01 down", {key("down", 0x24, 1)}},                      // Home
-      {"key 0x4e 0x01 down", {key("down", 0x22, 1)}},                      // PageDown
-      {"key 0xe4 0x10 down", {key("up", 0xA2, 0), key("down", 0xA3, 1)}},  // ControlRight
-      {"key 0xe6 0x40 down", {key("up", 0xA3, 1), key("down", 0x12, 0)}},  // AltRight
+      {"key 0x04 0x01 down",
+       {key("down", os::KEY_LEFT_CONTROL, 0), key("down", 'A', 0)}},  // Ctrl+A
+      {"key 0x04 0x01 up", {key("up", 'A', 0)}},
+      {"key 0x50 0x01 down", {key("down", os::KEY_LEFT, 1)}},       // ArrowLeft
+      {"key 0x4c 0x01 down", {key("down", os::KEY_DELETE, 1)}},     // Delete
+      {"key 0x4a 0x01 down", {key("down", os::KEY_HOME, 1)}},       // Home
+      {"key 0x4e 0x01 down", {key("down", os::KEY_PAGE_DOWN, 1)}},  // PageDown
+      {"key 0xe4 0x10 down",
+       {key("up", os::KEY_LEFT_CONTROL, 0),
+        key("down", os::KEY_RIGHT_CONTROL, 1)}},  // ControlRight
+      {"key 0xe6 0x40 down",
+       {key("up", os::KEY_RIGHT_CONTROL, 1), key("down", os::KEY_ALT, 0)}},  // AltRight
       {"key 0xe3 0x08 down",
-       {key("down", 0x5B, 0), key("up", 0x12, 0)}},  // MetaLeft: bit 3 before bit 6
-      {"key 0xe5 0x20 down", {key("up", 0x5B, 0), key("down", 0xA1, 0)}},  // ShiftRight
-      {"key 0x28 0x00 down", {key("up", 0xA1, 0), key("down", 0x0D, 0)}},  // Enter
+       {key("down", os::KEY_LEFT_WINDOWS, 0),
+        key("up", os::KEY_ALT, 0)}},  // MetaLeft: bit 3 before bit 6
+      {"key 0xe5 0x20 down",
+       {key("up", os::KEY_LEFT_WINDOWS, 0), key("down", os::KEY_RIGHT_SHIFT, 0)}},  // ShiftRight
+      {"key 0x28 0x00 down",
+       {key("up", os::KEY_RIGHT_SHIFT, 0), key("down", os::KEY_ENTER, 0)}},  // Enter
   };
   for (const auto& c : cases) probe.expect_records(c.command, c.records);
 }
@@ -144,36 +152,40 @@ TEST_F(WineInputAdapterTest, KeysCarryTheirVirtualKeyAndExtendedFlag) {
 TEST_F(WineInputAdapterTest, RightHandModifiersHandOverWithoutATap) {
   // clang-format off
   const CommandCase cases[] = {
-      {"key 0xe6 0x40 down", {key("down", 0x12, 0)}},  // AltRight
-      {"key 0x2b 0x04 down", {key("down", 0x09, 0)}},  // Alt+Tab
-      {"key 0x2b 0x04 up", {key("up", 0x09, 0)}},
-      {"key 0xe6 0x00 up", {key("up", 0x12, 0)}},
-      {"key 0xe7 0x80 down", {key("down", 0x5B, 0)}},  // MetaRight
-      {"key 0x08 0x08 down", {key("down", 0x45, 0)}},  // Meta+E
-      {"key 0x08 0x08 up", {key("up", 0x45, 0)}},
-      {"key 0xe7 0x00 up", {key("up", 0x5B, 0)}},
+      {"key 0xe6 0x40 down", {key("down", os::KEY_ALT, 0)}},  // AltRight
+      {"key 0x2b 0x04 down", {key("down", os::KEY_TAB, 0)}},  // Alt+Tab
+      {"key 0x2b 0x04 up", {key("up", os::KEY_TAB, 0)}},
+      {"key 0xe6 0x00 up", {key("up", os::KEY_ALT, 0)}},
+      {"key 0xe7 0x80 down", {key("down", os::KEY_LEFT_WINDOWS, 0)}},  // MetaRight
+      {"key 0x08 0x08 down", {key("down", 'E', 0)}},  // Meta+E
+      {"key 0x08 0x08 up", {key("up", 'E', 0)}},
+      {"key 0xe7 0x00 up", {key("up", os::KEY_LEFT_WINDOWS, 0)}},
   };
   // clang-format on
   for (const auto& c : cases) probe.expect_records(c.command, c.records);
 }
 
 TEST_F(WineInputAdapterTest, ReleaseAllSendsTheKeyUpsThenTheButtonUps) {
-  probe.expect_records("key 0x04 0x01 down", {key("down", 0xA2, 0), key("down", 0x41, 0)});
+  probe.expect_records("key 0x04 0x01 down",
+                       {key("down", os::KEY_LEFT_CONTROL, 0), key("down", 'A', 0)});
   probe.expect_records("button 1 down", {mouse("left-down")});
   probe.expect_records("button 3 down", {mouse("middle-down")});
   ASSERT_EQ(probe.command("release-all"), "ok");
-  expect_release_order(probe.take_records(4), {key("up", 0x41, 0), key("up", 0xA2, 0)},
+  expect_release_order(probe.take_records(4),
+                       {key("up", 'A', 0), key("up", os::KEY_LEFT_CONTROL, 0)},
                        {mouse("left-up"), mouse("middle-up")});
   // Nothing is held any more, and Ctrl goes down afresh.
   probe.expect_records("release-all", {});
-  probe.expect_records("key 0x05 0x01 down", {key("down", 0xA2, 0), key("down", 0x42, 0)});
+  probe.expect_records("key 0x05 0x01 down",
+                       {key("down", os::KEY_LEFT_CONTROL, 0), key("down", 'B', 0)});
 }
 
 TEST_F(WineInputAdapterTest, DroppingTheAdapterReleasesWhatItHolds) {
-  probe.expect_records("key 0x05 0x02 down", {key("down", 0xA0, 0), key("down", 0x42, 0)});
+  probe.expect_records("key 0x05 0x02 down",
+                       {key("down", os::KEY_LEFT_SHIFT, 0), key("down", 'B', 0)});
   probe.expect_records("button 2 down", {mouse("right-down")});
   ASSERT_EQ(probe.command("drop"), "ok");
-  expect_release_order(probe.take_records(3), {key("up", 0x42, 0), key("up", 0xA0, 0)},
+  expect_release_order(probe.take_records(3), {key("up", 'B', 0), key("up", os::KEY_LEFT_SHIFT, 0)},
                        {mouse("right-up")});
 }
 

@@ -28,6 +28,7 @@
 #include "desktop_user/indicator_layout.h"
 #include "native_host/session/local_input_priority.h"
 #include "native_host/trusted_web_origin.h"
+#include "os/win32_input_constants.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
 #include "ticket_issuer/ticket_builder.h"
@@ -55,7 +56,6 @@ constexpr char LOCAL_INPUT_FIRST[] = "Local input has priority; remote input was
 // The host holds remote input back from when its main loop notes the local
 // user's input, a little after X saw it.
 constexpr auto LOCAL_INPUT_MARGIN = 500ms;
-constexpr long long VK_TAB = 0x09, VK_MENU = 0x12, VK_A = 0x41, VK_LCONTROL = 0xA2;
 
 // A session that may use the pointer and the keyboard, with a lease ending
 // `lease_ms` after now. Each call's ticket carries `nonce_change` in one
@@ -259,13 +259,14 @@ TEST_F(WineSessionTest, RemoteInputLandsOnThePrimaryDisplay) {
       {pointer(1.0, 1.0, 1), {move_to(1919, 1079), mouse("left-down")}},
       {pointer(0.0, 0.0, 0), {move_to(0, 0), mouse("left-up")}},
       {{{"type", "scroll"}, {"horizontal", 0}, {"vertical", 2}}, {mouse("wheel", -240)}},
-      {key_transition("KeyA", true, 2), {key("down", VK_LCONTROL, 0), key("down", VK_A, 0)}},
-      {key_transition("KeyA", false), {key("up", VK_LCONTROL, 0), key("up", VK_A, 0)}},
+      {key_transition("KeyA", true, 2),
+       {key("down", os::KEY_LEFT_CONTROL, 0), key("down", 'A', 0)}},
+      {key_transition("KeyA", false), {key("up", os::KEY_LEFT_CONTROL, 0), key("up", 'A', 0)}},
       // AltRight held, then a key marked with Alt: Alt stays down, no tap.
-      {key_transition("AltRight", true, 1), {key("down", VK_MENU, 0)}},
-      {key_transition("Tab", true, 1), {key("down", VK_TAB, 0)}},
-      {key_transition("Tab", false, 1), {key("up", VK_TAB, 0)}},
-      {key_transition("AltRight", false), {key("up", VK_MENU, 0)}},
+      {key_transition("AltRight", true, 1), {key("down", os::KEY_ALT, 0)}},
+      {key_transition("Tab", true, 1), {key("down", os::KEY_TAB, 0)}},
+      {key_transition("Tab", false, 1), {key("up", os::KEY_TAB, 0)}},
+      {key_transition("AltRight", false), {key("up", os::KEY_ALT, 0)}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.message.dump());

@@ -221,7 +221,7 @@ class Probe {
     const tandomar::os::MouseRecord record{.dx = static_cast<std::int32_t>(*dx),
                                            .dy = static_cast<std::int32_t>(*dy),
                                            .mouse_data = 0,
-                                           .flags = 0x8001,  // MOUSEEVENTF_MOVE | ABSOLUTE
+                                           .flags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE,
                                            .time = 0,
                                            .extra_info = 0};
     if (tandomar::os::system_input_injection().send_mouse(record) != 1) return "error not sent";

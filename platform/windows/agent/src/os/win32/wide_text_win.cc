@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/utf8_decoding.h"
+
 namespace tandomar::os {
 namespace {
 
@@ -38,34 +40,6 @@ void append_utf16(std::wstring& out, char32_t point) {
   }
 }
 
-// Decodes one generalised UTF-8 sequence at `text[i]`, advancing `i`.
-// Anything malformed decodes to U+FFFD, one byte at a time.
-char32_t decode_one(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<std::uint8_t>(text[i++]);
-  if (lead < 0x80) return lead;
-  std::size_t length = 0;
-  char32_t point = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 1, point = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 2, point = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 3, point = lead & 0x07, minimum = 0x10000;
-  } else {
-    return REPLACEMENT_CHARACTER;
-  }
-  if (text.size() - i < length) return REPLACEMENT_CHARACTER;
-  for (std::size_t k = 0; k < length; ++k) {
-    const auto next = static_cast<std::uint8_t>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return REPLACEMENT_CHARACTER;
-    point = (point << 6) | (next & 0x3F);
-  }
-  if (point < minimum || point > 0x10FFFF) return REPLACEMENT_CHARACTER;
-  i += length;
-  return point;
-}
-
 }  // namespace
 
 std::string wtf8_from_wide(std::wstring_view wide) {
@@ -98,10 +72,12 @@ std::optional<std::string> utf8_from_wide(std::wstring_view wide) {
   return wtf8_from_wide(wide);
 }
 
+// Anything that is not WTF-8 becomes U+FFFD, one byte at a time.
 std::wstring wide_from_wtf8(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) append_utf16(out, decode_one(text, i));
+  for (std::size_t i = 0; i < text.size();)
+    append_utf16(out, next_code_point(text, i).value_or(REPLACEMENT_CHARACTER));
   return out;
 }
 
