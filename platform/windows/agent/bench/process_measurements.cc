@@ -10,6 +10,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_messages.h"
 #include "browser_peer/host_process.h"
+#include "native_protocol/frame_length.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
 
@@ -61,7 +62,9 @@ bool time_round_trips(BenchChild& child, const std::vector<std::string>& frames,
     const std::int64_t received = now_ns();
     if (!reply) return false;
     run.nanoseconds.push_back(received - sent);
-    const bool expected = echo ? std::string_view(frame).substr(4) == *reply : is_success(reply);
+    const bool expected =
+        echo ? std::string_view(frame).substr(native_protocol::FRAME_LENGTH_BYTES) == *reply
+             : is_success(reply);
     if (!expected) ++run.failed_replies;
   }
   return true;
@@ -160,7 +163,7 @@ std::optional<std::int64_t> time_start_up(const std::string& program, bool echo,
   if (!child || !child->send(hello)) return std::nullopt;
   const std::optional<std::string> reply = child->receive();
   const std::int64_t answered = now_ns();
-  const bool expected = reply && (echo ? *reply == hello.substr(4)
+  const bool expected = reply && (echo ? *reply == hello.substr(native_protocol::FRAME_LENGTH_BYTES)
                                        : reply->find(R"("type":"hello-ack")") != std::string::npos);
   const std::optional<BenchChild::Ending> ending = child->finish();
   if (!expected || !ending || ending->exit_status != 0) return std::nullopt;

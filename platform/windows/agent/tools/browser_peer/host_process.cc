@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
+
+#include "native_protocol/frame_length.h"
 
 extern char** environ;
 
@@ -20,6 +24,10 @@ namespace tandomar::browser_peer {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using native_protocol::decode_frame_length;
+using native_protocol::encode_frame_length;
+using native_protocol::FRAME_LENGTH_BYTES;
+using native_protocol::FrameLength;
 
 std::vector<std::string> merged_environment(const LaunchCommand& command) {
   std::map<std::string, std::string> variables;
@@ -79,20 +87,19 @@ LaunchCommand wine_host(const std::string& harness, const std::string& state_dir
 }
 
 std::string encode_frame(std::string_view payload) {
-  std::string frame;
-  const auto length = static_cast<std::uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) frame += static_cast<char>((length >> (8 * i)) & 0xFF);
+  const FrameLength length = encode_frame_length(static_cast<std::uint32_t>(payload.size()));
+  std::string frame(length.begin(), length.end());
   frame += payload;
   return frame;
 }
 
 std::optional<std::string> take_frame(std::string& bytes) {
-  if (bytes.size() < 4) return std::nullopt;
-  std::uint32_t length = 0;
-  for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(bytes[i]);
-  if (bytes.size() - 4 < length) return std::nullopt;
-  std::string payload = bytes.substr(4, length);
-  bytes.erase(0, 4 + length);
+  if (bytes.size() < FRAME_LENGTH_BYTES) return std::nullopt;
+  const std::uint32_t length = decode_frame_length(
+      std::span<const char, FRAME_LENGTH_BYTES>(bytes.data(), FRAME_LENGTH_BYTES));
+  if (bytes.size() - FRAME_LENGTH_BYTES < length) return std::nullopt;
+  std::string payload = bytes.substr(FRAME_LENGTH_BYTES, length);
+  bytes.erase(0, FRAME_LENGTH_BYTES + length);
   return payload;
 }
 

@@ -34,7 +34,8 @@ LaunchCommand wine_host(const std::string& harness, const std::string& state_dir
                         const std::string& exe, const std::optional<std::string>& local_app_data,
                         const std::vector<std::string>& arguments);
 
-// A frame as the browser writes it: 4-byte little-endian length, payload.
+// A frame as the browser writes it: its length (native_protocol/frame_length.h),
+// then the payload.
 std::string encode_frame(std::string_view payload);
 // Removes the first complete frame from `bytes` and returns its payload, or
 // nullopt (leaving `bytes` alone) while the frame is still incomplete.
