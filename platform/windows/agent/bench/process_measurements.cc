@@ -89,7 +89,7 @@ RoundTripRun converse(const std::string& program, bool echo, const HostFolder& f
   const std::optional<std::string> challenge =
       echo ? std::optional<std::string>(ECHO_CHALLENGE) : handshake(*child);
   const bool talked = challenge && talk(*child, *challenge, run);
-  const std::optional<BenchChild::Ending> ending = child->finish();
+  const std::optional<child_process::Ending> ending = child->finish();
   if (!ending) return run;
   run.peak_resident_kib = ending->peak_resident_kib;
   run.completed = talked && ending->exit_status == 0;
@@ -165,7 +165,7 @@ std::optional<std::int64_t> time_start_up(const std::string& program, bool echo,
   const std::int64_t answered = now_ns();
   const bool expected = reply && (echo ? *reply == hello.substr(native_protocol::FRAME_LENGTH_BYTES)
                                        : reply->find(R"("type":"hello-ack")") != std::string::npos);
-  const std::optional<BenchChild::Ending> ending = child->finish();
+  const std::optional<child_process::Ending> ending = child->finish();
   if (!expected || !ending || ending->exit_status != 0) return std::nullopt;
   return answered - started;
 }
