@@ -4,12 +4,12 @@
 #include <time.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_child.h"
 #include "bench/bench_messages.h"
 #include "browser_peer/host_process.h"
+#include "host_files/host_files.h"
 #include "native_protocol/frame_length.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
@@ -102,11 +102,7 @@ HostFolder::HostFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tandomar-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return;
   path_ = pattern;
-  const std::filesystem::path config_folder =
-      std::filesystem::path(path_) / "Tandomar Dedarud" / "native-host";
-  std::filesystem::create_directories(config_folder);
-  std::ofstream(config_folder / "native-host-config.json", std::ios::binary)
-      << testing::valid_config_json();
+  host_files::write_host_config(path_, testing::valid_config_json());
 }
 
 HostFolder::~HostFolder() {
