@@ -1,18 +1,19 @@
 #ifndef TANDOMAR_BENCH_BENCH_CHILD_H_
 #define TANDOMAR_BENCH_BENCH_CHILD_H_
 
-#include <sys/types.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "child_process/child_process.h"
+
 // A program under measurement, started with pipes on its standard input and
 // output and standard error thrown away. The browser's side is kept as lean
-// as it can be, one write per frame and blocking reads, so that it adds as
-// little as possible to the round trips of the host and of the echo floor.
+// as it can be, one write per frame and blocking reads with no deadline and
+// no standard error to poll, so that it adds as little as possible to the
+// round trips of the host and of the echo floor.
 namespace tandomar::bench {
 
 class BenchChild {
@@ -21,7 +22,7 @@ class BenchChild {
   // could not be started.
   static std::unique_ptr<BenchChild> start(const std::vector<std::string>& argv,
                                            const std::string& local_app_data);
-  ~BenchChild();
+  ~BenchChild() = default;
   BenchChild(const BenchChild&) = delete;
   BenchChild& operator=(const BenchChild&) = delete;
 
@@ -31,22 +32,16 @@ class BenchChild {
   // nullopt when the output ended first.
   std::optional<std::string> receive();
 
-  struct Ending {
-    int exit_status = -1;
-    long peak_resident_kib = 0;  // the program's own, from wait4
-  };
   // Closes the program's input, reads its output to the end and waits for
   // it; nullopt if waiting failed.
-  std::optional<Ending> finish();
+  std::optional<child_process::Ending> finish();
 
  private:
-  BenchChild(pid_t pid, int input, int output) : pid_(pid), input_fd_(input), output_fd_(output) {}
+  explicit BenchChild(std::unique_ptr<child_process::ChildProcess> child)
+      : child_(std::move(child)) {}
 
-  pid_t pid_;
-  int input_fd_;
-  int output_fd_;
+  std::unique_ptr<child_process::ChildProcess> child_;
   std::string pending_;
-  bool finished_ = false;
 };
 
 }  // namespace tandomar::bench

@@ -1,6 +1,9 @@
 // The floor the host's round trips and start-up are measured against: the
 // same framing with no work behind it. Reads a 4-byte little-endian length
 // and that many bytes, writes both back in one write, until input ends.
+// It decodes the length itself on purpose, rather than through
+// native_protocol/frame_length.h: the floor links nothing of ours, so that
+// it measures the pipes and the process alone.
 
 #include <unistd.h>
 

@@ -46,6 +46,8 @@ void read_frames(tandomar::native_host::Sender<std::string> frames) {
   for (;;) {
     std::string frame(4, '\0');
     if (!read_exactly(frame.data(), 4)) return;
+    // Decoded here on purpose, as the plain echo host does: the floor
+    // keeps to the hand-off and links nothing else of ours.
     std::uint32_t length = 0;
     for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(frame[i]);
     frame.resize(4 + static_cast<std::size_t>(length));

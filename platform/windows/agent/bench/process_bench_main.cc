@@ -17,6 +17,7 @@
 
 #include "bench/bench_report.h"
 #include "bench/process_measurements.h"
+#include "support/command_line_option.h"
 
 namespace tandomar::bench {
 namespace {
@@ -32,28 +33,22 @@ struct Options {
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
+  std::string rounds = std::to_string(options.rounds);
+  std::string repeats = std::to_string(options.repeats);
+  std::string starts = std::to_string(options.starts);
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view name = argument.substr(0, equals);
-    const std::string value(argument.substr(equals + 1));
-    if (name == "--bin-dir") {
-      options.bin_dir = value;
-    } else if (name == "--rounds") {
-      options.rounds = std::stoi(value);
-    } else if (name == "--repeats") {
-      options.repeats = std::stoi(value);
-    } else if (name == "--starts") {
-      options.starts = std::stoi(value);
-    } else if (name == "--micro-results") {
-      options.micro_results = value;
-    } else if (name == "--windows-exe") {
-      options.windows_exe = value;
-    } else {
+    if (!testing::take_option(argv[i], {{"--bin-dir=", &options.bin_dir},
+                                        {"--rounds=", &rounds},
+                                        {"--repeats=", &repeats},
+                                        {"--starts=", &starts},
+                                        {"--micro-results=", &options.micro_results},
+                                        {"--windows-exe=", &options.windows_exe}})) {
       return std::nullopt;
     }
   }
+  options.rounds = std::stoi(rounds);
+  options.repeats = std::stoi(repeats);
+  options.starts = std::stoi(starts);
   if (options.bin_dir.empty() || options.rounds < 1 || options.repeats < 1 || options.starts < 1) {
     return std::nullopt;
   }

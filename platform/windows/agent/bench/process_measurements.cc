@@ -4,12 +4,13 @@
 #include <time.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_child.h"
 #include "bench/bench_messages.h"
 #include "browser_peer/host_process.h"
+#include "host_files/host_files.h"
+#include "native_protocol/frame_length.h"
 #include "support/host_fixtures.h"
 #include "support/ticket_fixtures.h"
 
@@ -61,7 +62,9 @@ bool time_round_trips(BenchChild& child, const std::vector<std::string>& frames,
     const std::int64_t received = now_ns();
     if (!reply) return false;
     run.nanoseconds.push_back(received - sent);
-    const bool expected = echo ? std::string_view(frame).substr(4) == *reply : is_success(reply);
+    const bool expected =
+        echo ? std::string_view(frame).substr(native_protocol::FRAME_LENGTH_BYTES) == *reply
+             : is_success(reply);
     if (!expected) ++run.failed_replies;
   }
   return true;
@@ -86,7 +89,7 @@ RoundTripRun converse(const std::string& program, bool echo, const HostFolder& f
   const std::optional<std::string> challenge =
       echo ? std::optional<std::string>(ECHO_CHALLENGE) : handshake(*child);
   const bool talked = challenge && talk(*child, *challenge, run);
-  const std::optional<BenchChild::Ending> ending = child->finish();
+  const std::optional<child_process::Ending> ending = child->finish();
   if (!ending) return run;
   run.peak_resident_kib = ending->peak_resident_kib;
   run.completed = talked && ending->exit_status == 0;
@@ -99,11 +102,7 @@ HostFolder::HostFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tandomar-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return;
   path_ = pattern;
-  const std::filesystem::path config_folder =
-      std::filesystem::path(path_) / "Tandomar Dedarud" / "native-host";
-  std::filesystem::create_directories(config_folder);
-  std::ofstream(config_folder / "native-host-config.json", std::ios::binary)
-      << testing::valid_config_json();
+  host_files::write_host_config(path_, testing::valid_config_json());
 }
 
 HostFolder::~HostFolder() {
@@ -160,9 +159,9 @@ std::optional<std::int64_t> time_start_up(const std::string& program, bool echo,
   if (!child || !child->send(hello)) return std::nullopt;
   const std::optional<std::string> reply = child->receive();
   const std::int64_t answered = now_ns();
-  const bool expected = reply && (echo ? *reply == hello.substr(4)
+  const bool expected = reply && (echo ? *reply == hello.substr(native_protocol::FRAME_LENGTH_BYTES)
                                        : reply->find(R"("type":"hello-ack")") != std::string::npos);
-  const std::optional<BenchChild::Ending> ending = child->finish();
+  const std::optional<child_process::Ending> ending = child->finish();
   if (!expected || !ending || ending->exit_status != 0) return std::nullopt;
   return answered - started;
 }

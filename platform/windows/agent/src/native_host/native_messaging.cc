@@ -1,26 +1,21 @@
 #include "native_host/native_messaging.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
+#include "native_protocol/frame_length.h"
 #include "native_protocol/message_decoder.h"
 #include "native_protocol/message_encoder.h"
 
 namespace tandomar::native_host {
 namespace {
 
-constexpr std::size_t FRAME_LENGTH_BYTES = 4;
+using native_protocol::FRAME_LENGTH_BYTES;
+
 // Reads take whatever the pipe holds; room for two largest frames keeps the
 // moves of a frame cut short at the end of the buffer rare.
 constexpr std::size_t READ_BUFFER_BYTES = 2 * (FRAME_LENGTH_BYTES + MAX_NATIVE_MESSAGE_BYTES);
-
-std::uint32_t little_endian_u32(const char* bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t i = FRAME_LENGTH_BYTES; i-- > 0;) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -54,7 +49,8 @@ ReaderEvent FrameReader::next() {
   if (first == Fill::Ended) return EndOfInput{};
   if (fill_to(FRAME_LENGTH_BYTES) != Fill::Filled) return ReaderFailure{};
 
-  const std::uint32_t length = little_endian_u32(buffer_.get() + start_);
+  const std::uint32_t length = native_protocol::decode_frame_length(
+      std::span<const char, FRAME_LENGTH_BYTES>(buffer_.get() + start_, FRAME_LENGTH_BYTES));
   if (length == 0 || length > MAX_NATIVE_MESSAGE_BYTES) return ReaderFailure{};
   if (fill_to(FRAME_LENGTH_BYTES + length) != Fill::Filled) return ReaderFailure{};
 
@@ -84,12 +80,11 @@ Result<void, FatalError> write_native_message(os::ByteOutput& output,
     return fail(FatalError::ResponseSizeInvalid);
   }
 
-  const auto length = static_cast<std::uint32_t>(payload->size());
+  const native_protocol::FrameLength length =
+      native_protocol::encode_frame_length(static_cast<std::uint32_t>(payload->size()));
   std::string frame;
   frame.reserve(FRAME_LENGTH_BYTES + payload->size());
-  for (std::size_t i = 0; i < FRAME_LENGTH_BYTES; ++i) {
-    frame += static_cast<char>((length >> (8 * i)) & 0xFF);
-  }
+  frame.append(length.begin(), length.end());
   frame += *payload;
 
   if (!output.write_all(frame) || !output.flush()) return fail(FatalError::OperatingSystem);

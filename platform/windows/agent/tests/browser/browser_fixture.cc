@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "browser/extension_id.h"
+#include "host_files/host_files.h"
+#include "native_host/host_paths.h"
 #include "native_host/trusted_web_origin.h"
 #include "support/host_fixtures.h"
 
@@ -31,7 +33,7 @@ void BrowserTest::SetUp() {
   extension_id_ = *id;
   local_app_data_ = folder_.path() / "localappdata";
   notification_file_ =
-      local_app_data_ / "Tandomar Dedarud" / "native-host" / "vscode-session-notification.json";
+      host_files::host_file(local_app_data_, native_host::SESSION_NOTIFICATION_RELATIVE_PATH);
   std::filesystem::create_directories(folder_.path() / "profile" / "NativeMessagingHosts");
   write_host_config(extension_id_);
 }
@@ -47,9 +49,7 @@ void BrowserTest::TearDown() {
 void BrowserTest::write_host_config(std::string_view allowed_extension_id) {
   nlohmann::ordered_json config = nlohmann::ordered_json::parse(testing::valid_config_json());
   config["allowedExtensionIds"] = {allowed_extension_id};
-  const std::filesystem::path folder = local_app_data_ / "Tandomar Dedarud" / "native-host";
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "native-host-config.json") << config.dump();
+  host_files::write_host_config(local_app_data_, config.dump());
 }
 
 void BrowserTest::register_host(const browser_peer::LaunchCommand& host,

@@ -1,16 +1,10 @@
 #include "browser/headless_chromium.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace tandomar::browser_tests {
 namespace {
@@ -33,24 +27,6 @@ std::vector<std::string> chromium_argv(const ChromiumLaunch& launch) {
           "--load-extension=" + launch.extension.string(), "about:blank"};
 }
 
-// A descriptor above the ones the browser gets, so that moving it to 3 or 4
-// in the child never lands it on itself (which would keep close-on-exec).
-int above_browser_fds(int fd) {
-  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  ::close(fd);
-  return moved;
-}
-
-bool wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-    if (done == pid || done < 0) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-}
-
 nlohmann::json driver_error(std::string what, const std::optional<nlohmann::json>& reply) {
   return {{"driverError", std::move(what)}, {"reply", reply.value_or(nullptr)}};
 }
@@ -58,61 +34,32 @@ nlohmann::json driver_error(std::string what, const std::optional<nlohmann::json
 }  // namespace
 
 std::unique_ptr<HeadlessChromium> HeadlessChromium::start(const ChromiumLaunch& launch) {
-  int commands[2];
-  int replies[2];
-  if (::pipe2(commands, O_CLOEXEC) != 0) return nullptr;
-  if (::pipe2(replies, O_CLOEXEC) != 0) {
-    ::close(commands[0]);
-    ::close(commands[1]);
-    return nullptr;
-  }
-  const int child_commands = above_browser_fds(commands[0]);
-  const int child_replies = above_browser_fds(replies[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, child_commands, BROWSER_COMMANDS_FD);
-  posix_spawn_file_actions_adddup2(&actions, child_replies, BROWSER_REPLIES_FD);
+  using child_process::Direction;
+  using child_process::Pipe;
   // Its own process group, so that closing it reaches every helper process.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-
-  std::vector<std::string> argv = chromium_argv(launch);
-  std::vector<char*> pointers;
-  pointers.reserve(argv.size() + 1);
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned =
-      ::posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(child_commands);
-  ::close(child_replies);
-  if (spawned != 0) {
-    ::close(commands[1]);
-    ::close(replies[0]);
-    return nullptr;
-  }
+  std::unique_ptr<child_process::ChildProcess> browser = child_process::ChildProcess::start(
+      {.argv = chromium_argv(launch),
+       .own_process_group = true,
+       .descriptors = {{STDIN_FILENO, child_process::NullDevice{}},
+                       {STDOUT_FILENO, child_process::TruncatedFile{launch.log.string()}},
+                       {STDERR_FILENO, child_process::SameAs{STDOUT_FILENO}},
+                       {BROWSER_COMMANDS_FD, Pipe{Direction::ToChild}},
+                       {BROWSER_REPLIES_FD, Pipe{Direction::FromChild}}}});
+  if (!browser) return nullptr;
+  const int commands = browser->release_pipe(BROWSER_COMMANDS_FD);
+  const int replies = browser->release_pipe(BROWSER_REPLIES_FD);
   return std::unique_ptr<HeadlessChromium>(
-      new HeadlessChromium(pid, commands[1], replies[0], launch.log));
+      new HeadlessChromium(std::move(browser), commands, replies, launch.log));
 }
 
-HeadlessChromium::HeadlessChromium(pid_t pid, int commands, int replies, std::filesystem::path log)
-    : pid_(pid), pipe_(commands, replies), log_(std::move(log)) {}
+HeadlessChromium::HeadlessChromium(std::unique_ptr<child_process::ChildProcess> browser,
+                                   int commands, int replies, std::filesystem::path log)
+    : browser_(std::move(browser)), pipe_(commands, replies), log_(std::move(log)) {}
 
 HeadlessChromium::~HeadlessChromium() {
   (void)pipe_.call("Browser.close", nlohmann::json::object(), {}, CLOSE_LIMIT);
-  if (!wait_for_exit(pid_, CLOSE_LIMIT)) {
-    ::kill(-pid_, SIGKILL);
-    (void)wait_for_exit(pid_, CLOSE_LIMIT);
-  }
+  // A browser that does not go is killed, group and all, as browser_ goes.
+  (void)browser_->wait_until(Clock::now() + CLOSE_LIMIT);
 }
 
 bool HeadlessChromium::attach_to_extension(std::string_view extension_id,

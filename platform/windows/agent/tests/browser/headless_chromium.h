@@ -1,8 +1,6 @@
 #ifndef TANDOMAR_TESTS_BROWSER_HEADLESS_CHROMIUM_H_
 #define TANDOMAR_TESTS_BROWSER_HEADLESS_CHROMIUM_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "browser/devtools_pipe.h"
+#include "child_process/child_process.h"
 
 // Debian's Chromium, headless, with one unpacked extension loaded, driven
 // over the DevTools pipe: the driver reaches the extension's service
@@ -52,11 +51,13 @@ class HeadlessChromium {
   std::string log_tail(std::size_t bytes = 4000) const;
 
  private:
-  HeadlessChromium(pid_t pid, int commands, int replies, std::filesystem::path log);
+  HeadlessChromium(std::unique_ptr<child_process::ChildProcess> browser, int commands, int replies,
+                   std::filesystem::path log);
   std::optional<std::string> service_worker_target(std::string_view extension_id);
   bool scenarios_defined();
 
-  pid_t pid_;
+  // Declared before the pipe, so that the pipe closes first.
+  std::unique_ptr<child_process::ChildProcess> browser_;
   DevToolsPipe pipe_;
   std::filesystem::path log_;
   std::string session_id_;

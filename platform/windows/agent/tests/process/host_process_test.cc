@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "host_files/host_files.h"
+#include "native_host/host_paths.h"
 #include "native_host/trusted_web_origin.h"
 #include "support/command_line_option.h"
 #include "support/host_fixtures.h"
@@ -79,14 +81,10 @@ std::string failure(const std::string& request_id, const std::string& error) {
 
 class HostProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config_folder_ = local_app_data_ / "Tandomar Dedarud" / "native-host";
-    std::filesystem::create_directories(config_folder_);
-    write_config(testing::valid_config_json());
-  }
+  void SetUp() override { write_config(testing::valid_config_json()); }
 
   void write_config(const std::string& content) {
-    std::ofstream(config_folder_ / "native-host-config.json", std::ios::binary) << content;
+    host_files::write_host_config(local_app_data_, content);
   }
 
   std::unique_ptr<HostProcess> start(const std::vector<std::string>& arguments = {
@@ -234,7 +232,8 @@ class HostProcessTest : public ::testing::Test {
   // Linux side.
   testing::TemporaryFolder local_app_data_folder_{"tandomar-host"};
   const std::filesystem::path& local_app_data_ = local_app_data_folder_.path();
-  std::filesystem::path config_folder_;
+  const std::filesystem::path config_file_ =
+      host_files::host_file(local_app_data_, native_host::HOST_CONFIG_RELATIVE_PATH);
   bool dribble_ = false;
 };
 
@@ -275,9 +274,9 @@ TEST_F(HostProcessTest, StartUpFailuresEndWithStatusOneAndNoOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    std::filesystem::remove(config_folder_ / "native-host-config.json");
+    std::filesystem::remove(config_file_);
     if (c.config == "/") {
-      std::filesystem::create_directory(config_folder_ / "native-host-config.json");
+      std::filesystem::create_directory(config_file_);
     } else if (c.config) {
       write_config(*c.config);
     }
@@ -296,10 +295,7 @@ TEST_F(HostProcessTest, AnEmptyOrRelativeLocalAppDataCountsAsUnset) {
     GTEST_SKIP() << "LOCALAPPDATA passes Wine as absolute";
   }
   const std::filesystem::path below = local_app_data_ / "relative";
-  std::filesystem::create_directories(below / "Tandomar Dedarud" / "native-host");
-  std::filesystem::copy_file(
-      config_folder_ / "native-host-config.json",
-      below / "Tandomar Dedarud" / "native-host" / "native-host-config.json");
+  host_files::write_host_config(below, testing::valid_config_json());
   struct Case {
     std::string local_app_data;
     int status;
@@ -436,7 +432,9 @@ TEST_F(HostProcessTest, WritesTheSessionNotificationBelowLocalAppData) {
       success(request_id));
   expect_silent_exit(*host, 0);
 
-  std::ifstream file(config_folder_ / "vscode-session-notification.json", std::ios::binary);
+  std::ifstream file(
+      host_files::host_file(local_app_data_, native_host::SESSION_NOTIFICATION_RELATIVE_PATH),
+      std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
   const std::regex expected(R"(\{"schemaVersion":1,"sessionId":")" +

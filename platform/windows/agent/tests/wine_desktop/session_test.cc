@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "common/time_units.h"
 #include "desktop_user/desktop_user.h"
 #include "desktop_user/indicator_layout.h"
+#include "host_files/host_files.h"
 #include "native_host/session/local_input_priority.h"
 #include "native_host/trusted_web_origin.h"
 #include "os/win32_input_constants.h"
@@ -98,9 +98,7 @@ class WineSessionTest : public ::testing::Test {
         (std::filesystem::temp_directory_path() / "tandomar-session-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     local_app_data_ = folder;
-    const std::filesystem::path config = local_app_data_ / "Tandomar Dedarud" / "native-host";
-    std::filesystem::create_directories(config);
-    std::ofstream(config / "native-host-config.json") << config_json();
+    host_files::write_host_config(local_app_data_, config_json());
 
     ASSERT_TRUE(probe_.start());
     // Wine takes a window that appears under the X pointer for a move of

@@ -1,14 +1,14 @@
 #ifndef TANDOMAR_TOOLS_BROWSER_PEER_HOST_PROCESS_H_
 #define TANDOMAR_TOOLS_BROWSER_PEER_HOST_PROCESS_H_
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "child_process/child_process.h"
 
 // The browser's side of a native messaging connection, on Linux: starts the
 // host as a child process with pipes on its three standard streams, writes
@@ -20,7 +20,7 @@ namespace tandomar::browser_peer {
 // it starts in (nullopt: ours).
 struct LaunchCommand {
   std::vector<std::string> argv;
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  child_process::EnvironmentEdits environment;
   std::optional<std::string> working_folder = std::nullopt;
 };
 
@@ -34,7 +34,8 @@ LaunchCommand wine_host(const std::string& harness, const std::string& state_dir
                         const std::string& exe, const std::optional<std::string>& local_app_data,
                         const std::vector<std::string>& arguments);
 
-// A frame as the browser writes it: 4-byte little-endian length, payload.
+// A frame as the browser writes it: its length (native_protocol/frame_length.h),
+// then the payload.
 std::string encode_frame(std::string_view payload);
 // Removes the first complete frame from `bytes` and returns its payload, or
 // nullopt (leaving `bytes` alone) while the frame is still incomplete.
@@ -44,7 +45,8 @@ class HostProcess {
  public:
   // Starts the host; nullopt if it could not be started.
   static std::unique_ptr<HostProcess> start(const LaunchCommand& command);
-  ~HostProcess();
+  // Kills the host, and what it started, unless it was waited for.
+  ~HostProcess() = default;
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
@@ -71,7 +73,7 @@ class HostProcess {
 
   // The most memory the running program has had resident so far (VmHWM),
   // or nullopt once it has ended or when the system does not say.
-  std::optional<std::size_t> peak_resident_bytes() const;
+  std::optional<std::size_t> peak_resident_bytes() const { return child_->peak_resident_bytes(); }
 
   // Bytes of standard output not yet taken as frames, and all of standard
   // error; complete once the process has exited.
@@ -79,18 +81,15 @@ class HostProcess {
   const std::string& error_output() const { return errors_; }
 
  private:
-  HostProcess(pid_t pid, int input, int output, int errors);
+  explicit HostProcess(std::unique_ptr<child_process::ChildProcess> child)
+      : child_(std::move(child)) {}
   // Reads whatever is available from stdout and stderr, waiting until
   // `deadline` for anything at all. Returns false when both have ended.
-  bool pump(std::chrono::steady_clock::time_point deadline);
+  bool pump(child_process::ChildProcess::Clock::time_point deadline);
 
-  pid_t pid_;
-  int input_fd_;
-  int output_fd_;
-  int error_fd_;
+  std::unique_ptr<child_process::ChildProcess> child_;
   std::string output_;
   std::string errors_;
-  std::optional<int> exit_status_;
 };
 
 }  // namespace tandomar::browser_peer

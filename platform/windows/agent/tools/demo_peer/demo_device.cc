@@ -1,9 +1,10 @@
 #include "demo_peer/demo_device.h"
 
-#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
+
+#include "host_files/host_files.h"
 
 namespace tandomar::demo_peer {
 
@@ -11,8 +12,6 @@ std::string extension_origin() { return std::string("chrome-extension://") + EXT
 
 void write_demo_configuration(const std::filesystem::path& local_app_data,
                               const native_protocol::TrustedTicketKey& service_key) {
-  const std::filesystem::path folder = local_app_data / "Tandomar Dedarud" / "native-host";
-  std::filesystem::create_directories(folder);
   const nlohmann::ordered_json config = {
       {"allowedExtensionIds", {EXTENSION_ID}},
       {"targetDeviceId", DEVICE_ID},
@@ -20,9 +19,9 @@ void write_demo_configuration(const std::filesystem::path& local_app_data,
       {"deviceName", "Demo workstation"},
       {"trustedTicketKeys",
        {{{"keyId", service_key.key_id}, {"publicKey", service_key.public_key}}}}};
-  std::ofstream(folder / "native-host-config.json") << config.dump(2) << "\n";
-  std::cout << "Configuration in " << (folder / "native-host-config.json").string() << ":\n"
-            << config.dump(2) << "\n\n";
+  const std::string text = config.dump(2) + "\n";
+  const std::filesystem::path path = host_files::write_host_config(local_app_data, text);
+  std::cout << "Configuration in " << path.string() << ":\n" << text << "\n";
 }
 
 }  // namespace tandomar::demo_peer

@@ -17,6 +17,8 @@
 #include "common/time_units.h"
 #include "demo_peer/demo_device.h"
 #include "demo_peer/demo_output.h"
+#include "host_files/host_files.h"
+#include "native_host/host_paths.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/text_encodings.h"
 #include "ticket_issuer/ticket_builder.h"
@@ -139,7 +141,7 @@ int run_protocol_demo(HostProcess& host, const std::filesystem::path& local_app_
                      {"expiresAt", ticket_issuer::unix_milliseconds_now() + 120000}}));
   talk.receive();
   const std::filesystem::path note =
-      local_app_data / "Tandomar Dedarud" / "native-host" / "vscode-session-notification.json";
+      host_files::host_file(local_app_data, native_host::SESSION_NOTIFICATION_RELATIVE_PATH);
   std::ifstream note_file(note);
   std::stringstream note_text;
   note_text << note_file.rdbuf();
