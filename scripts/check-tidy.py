@@ -9,6 +9,12 @@ and the content of every file it reads (from the build's dependency
 records), so a second run only checks what changed. A unit the build has
 not compiled yet has no such record and is always checked.
 
+The static analyzer (clang-analyzer-*) runs on the product code under src/
+only. It walks every path through what a unit reads, and through
+GoogleTest's macros that costs minutes a test file; the tests, tools and
+benchmarks get every other check, and the src/ code they use is analyzed
+in its own units.
+
 usage: check-tidy.py REPO BUILD_DIR [--extra-arg ARG] [--compiler-cxx-includes]
                      [--only REGEX] [-j N]
 """
@@ -25,10 +31,11 @@ import subprocess
 import sys
 
 OUR_SOURCES = re.compile(r"/platform/windows/agent/(src|tests|tools|bench)/")
+ANALYZED_SOURCES = re.compile(r"/platform/windows/agent/src/")
 DIAGNOSTIC = re.compile(r"^(/.*?):\d+:\d+: (warning|error): .*\[([\w.-]+)(,-warnings-as-errors)?\]$")
 
 
-def arguments():
+def command_line():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("repo", type=pathlib.Path)
     parser.add_argument("build_dir", type=pathlib.Path)
@@ -93,13 +100,21 @@ def object_of(entry):
     return command[command.index("-o") + 1] if "-o" in command[:-1] else ""
 
 
-def unit_key(entry, common, deps, hashes):
+def unit_arguments(entry, extra_args):
+    """clang-tidy's arguments for one unit, beyond its compile command."""
+    arguments = [f"--extra-arg={arg}" for arg in extra_args]
+    if not ANALYZED_SOURCES.search(entry["file"]):
+        arguments.append("--checks=-clang-analyzer-*")
+    return arguments
+
+
+def unit_key(entry, arguments, common, deps, hashes):
     """The cache key of one unit, or None when its inputs are not known."""
     record = deps.get(object_of(entry))
     if record is None or not record[1]:
         return None
     digest = hashlib.sha256(common)
-    digest.update(json.dumps(entry, sort_keys=True).encode())
+    digest.update(json.dumps([entry, arguments], sort_keys=True).encode())
     for name in sorted(record[0]):
         digest.update(f"{name}\0{hashes(name)}\0".encode())
     return digest.hexdigest()
@@ -115,10 +130,8 @@ def compiler_cxx_includes(entry):
     return [f"-isystem{line.strip()}" for line in listing[start + 1:end] if "/c++" in line]
 
 
-def run_tidy(entry, build_dir, extra_args):
-    command = ["clang-tidy", "-p", str(build_dir), "--quiet"]
-    command += [f"--extra-arg={arg}" for arg in extra_args]
-    command.append(entry["file"])
+def run_tidy(entry, arguments, build_dir):
+    command = ["clang-tidy", "-p", str(build_dir), "--quiet", *arguments, entry["file"]]
     done = subprocess.run(command, capture_output=True, text=True)
     # clang-tidy counts the warnings it suppressed on standard error; the
     # findings themselves go to standard output.
@@ -127,7 +140,7 @@ def run_tidy(entry, build_dir, extra_args):
 
 
 def main():
-    args = arguments()
+    args = command_line()
     build_dir = args.build_dir.resolve()
     database = json.loads((build_dir / "compile_commands.json").read_text())
     only = re.compile(args.only)
@@ -139,7 +152,7 @@ def main():
     version = subprocess.run(["clang-tidy", "--version"], check=True, capture_output=True,
                              text=True).stdout
     config = (args.repo / ".clang-tidy").read_bytes()
-    common = version.encode() + config + json.dumps(args.extra_arg).encode()
+    common = version.encode() + config
 
     deps = dependency_records(build_dir)
     hashes = ContentHashes(build_dir)
@@ -147,15 +160,16 @@ def main():
     cache.mkdir(exist_ok=True)
     to_check = []
     for entry in units:
-        key = unit_key(entry, common, deps, hashes)
+        arguments = unit_arguments(entry, args.extra_arg)
+        key = unit_key(entry, arguments, common, deps, hashes)
         if key is None or not (cache / key).exists():
-            to_check.append((entry, key))
+            to_check.append((entry, arguments, key))
 
     failed = []
     findings = set()
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
-        runs = {pool.submit(run_tidy, entry, build_dir, args.extra_arg): (entry, key)
-                for entry, key in to_check}
+        runs = {pool.submit(run_tidy, entry, arguments, build_dir): (entry, key)
+                for entry, arguments, key in to_check}
         for run in concurrent.futures.as_completed(runs):
             entry, key = runs[run]
             returncode, output, errors = run.result()

@@ -4,9 +4,10 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, then under
 # ThreadSanitizer, then each fuzz target for a bounded time under libFuzzer
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then unit tests,
-# process tests of the Linux build and of the Windows build under Wine, and
-# the Windows package's tests under Wine. The Windows .exe is built twice,
-# in two folders, and must come out byte for byte the same.
+# process tests of the Linux build and of the Windows build under Wine, the
+# Windows package's tests under Wine, and the source checks. The Windows
+# .exe is built twice, in two folders, and must come out byte for byte the
+# same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,20 @@ fi
 # One commit, one .exe: a second build in another folder must give the same bytes.
 scripts/check-reproducible.sh
 
+cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe" \
+  -DTANDOMAR_WINDOWS_TEST_PROGRAMS_DIR="$PWD/build/windows/bin"
+cmake --build --preset linux-debug
+
+# clang-tidy is the slowest check. It starts now, at the lowest priority,
+# and takes what the sanitizer builds and their tests leave of the CPU; it
+# remembers each unit that passed, so the check.sources test of the
+# linux-debug build at the end only checks what is left and reports every
+# finding. Its own output is not needed.
+# In a process group of its own, so that an early exit stops all of it.
+setsid nice -n 19 scripts/check.sh >build/linux-debug/early-source-checks.log 2>&1 &
+early_checks=$!
+trap 'kill -- -"$early_checks" 2>/dev/null || true' EXIT
+
 cmake --preset linux-asan
 cmake --build --preset linux-asan
 ctest --preset linux-asan
@@ -31,11 +46,11 @@ cmake --preset linux-tsan
 cmake --build --preset linux-tsan
 ctest --preset linux-tsan
 
-cmake --preset linux-fuzz
+# Each target gets half a minute: with two at a time, the whole pass takes
+# about two.
+cmake --preset linux-fuzz -DTANDOMAR_FUZZ_SECONDS=30
 cmake --build --preset linux-fuzz
 ctest --preset linux-fuzz
 
-cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe" \
-  -DTANDOMAR_WINDOWS_TEST_PROGRAMS_DIR="$PWD/build/windows/bin"
-cmake --build --preset linux-debug
+wait "$early_checks" || true
 ctest --preset linux-debug
