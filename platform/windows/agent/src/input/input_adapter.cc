@@ -132,7 +132,8 @@ Result<void, AdapterError> InputAdapter::apply_scroll(const Scroll& wheel) {
     if (!sent) return sent;
   }
   if (wheel.horizontal != 0) {
-    return adapter_error_from(layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), os::MOUSE_FLAG_HWHEEL));
+    return adapter_error_from(
+        layer_.send_mouse(0, 0, wheel_data(wheel.horizontal), os::MOUSE_FLAG_HWHEEL));
   }
   return {};
 }

@@ -36,6 +36,8 @@ struct Options {
   std::optional<std::string> ticket_tool;
 };
 
+// Options come as "--name VALUE", the way scripts/demo.sh calls the demo;
+// the test programs' take_option reads "--name=VALUE" only.
 std::optional<Options> parse(const std::vector<std::string>& args) {
   Options options;
   bool mode_given = false;

@@ -104,6 +104,9 @@ struct Options {
   }
 };
 
+// Options come as "--name VALUE", as the README and the scripts that sign
+// tickets call the tool; the test programs' take_option reads
+// "--name=VALUE" only.
 Options parse_options(int argc, char** argv) {
   static const char* const KNOWN[] = {"key-file",
                                       "key-id",

@@ -15,6 +15,7 @@
 #include "fuzzing/fuzz_check.h"
 #include "fuzzing/json_grammar.h"
 #include "native_host/native_messaging.h"
+#include "native_protocol/frame_length.h"
 #include "native_protocol/json_number_text.h"
 #include "native_protocol/message_decoder.h"
 #include "native_protocol/strict_json.h"
@@ -32,10 +33,8 @@ using native_protocol::JsonValue;
 using tandomar::testing::ScriptedInput;
 
 std::string frame(std::uint32_t length, std::string_view payload) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(length >> (8 * i) & 0xFF);
-  bytes += payload;
-  return bytes;
+  const native_protocol::FrameLength prefix = native_protocol::encode_frame_length(length);
+  return std::string(prefix.begin(), prefix.end()).append(payload);
 }
 
 bool is_message(const ReaderEvent& event) { return std::holds_alternative<IncomingMessage>(event); }
