@@ -3,7 +3,7 @@
 # layering of src/ (scripts/check-layering.py) and clang-tidy (.clang-tidy)
 # over the compile database of a Linux build. With a Windows build beside
 # it, clang-tidy also checks the Win32 code that only that build compiles.
-# Run by ctest in the linux-debug build, after that build.
+# Run by ctest as check.sources in the build it is given, after that build.
 #
 # usage: scripts/check.sh [--build-dir DIR] [--windows-build-dir DIR]
 #        scripts/check.sh --fix-format    (formats every file in place)

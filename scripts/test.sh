@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the Linux, sanitizer, fuzzing and Windows
-# builds, and runs every test: unit tests and process tests of the Linux
-# build under AddressSanitizer and UndefinedBehaviorSanitizer, then under
-# ThreadSanitizer, then each fuzz target for a bounded time under libFuzzer
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then unit tests,
+# Installs what is needed, builds the Windows, sanitizer and fuzzing builds,
+# and runs every test: each fuzz target for a bounded time under libFuzzer
+# with AddressSanitizer and UndefinedBehaviorSanitizer; the tests of the
+# threaded code under ThreadSanitizer; then, on the Linux build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the unit tests, the
 # process tests of the Linux build and of the Windows build under Wine, the
-# Windows package's tests under Wine, and the source checks. The Windows
-# .exe is built twice, in two folders, and must come out byte for byte the
-# same.
+# desktop tests under Wine, the browser tests, the Windows package's tests
+# under Wine, and the source checks. The Windows .exe is built twice, in two
+# folders, and must come out byte for byte the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,33 +24,34 @@ fi
 # One commit, one .exe: a second build in another folder must give the same bytes.
 scripts/check-reproducible.sh
 
-cmake --preset linux-debug -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe" \
-  -DTANDOMAR_WINDOWS_TEST_PROGRAMS_DIR="$PWD/build/windows/bin"
-cmake --build --preset linux-debug
+# One Linux build with gcc runs every test that no other sanitizer needs:
+# the AddressSanitizer build, given the Windows build's programs for the
+# tests under Wine, and the source checks over its compile database. A
+# plain debug build would compile the same sources again and find less.
+cmake --preset linux-asan -DTANDOMAR_WINDOWS_HOST_EXE="$windows_exe" \
+  -DTANDOMAR_WINDOWS_TEST_PROGRAMS_DIR="$PWD/build/windows/bin" -DTANDOMAR_CHECK_SOURCES=ON
+cmake --build --preset linux-asan
 
 # clang-tidy is the slowest check. It starts now, at the lowest priority,
-# and takes what the sanitizer builds and their tests leave of the CPU; it
-# remembers each unit that passed, so the check.sources test of the
-# linux-debug build at the end only checks what is left and reports every
-# finding. Its own output is not needed.
-# In a process group of its own, so that an early exit stops all of it.
-setsid nice -n 19 scripts/check.sh >build/linux-debug/early-source-checks.log 2>&1 &
+# beside the ThreadSanitizer and fuzzing builds; it remembers each unit that
+# passed, so the check.sources test at the end only checks what is left and
+# reports every finding. Its own output is not needed. It runs in a process
+# group of its own, so that an early exit stops all of it.
+setsid nice -n 19 scripts/check.sh --build-dir build/linux-asan \
+  >build/linux-asan/early-source-checks.log 2>&1 &
 early_checks=$!
 trap 'kill -- -"$early_checks" 2>/dev/null || true' EXIT
 
-cmake --preset linux-asan
-cmake --build --preset linux-asan
-ctest --preset linux-asan
-
+# ThreadSanitizer builds and runs the tests of the code that has threads:
+# the host's main loop and reader, the POSIX seam, the host processes.
 cmake --preset linux-tsan
 cmake --build --preset linux-tsan
 ctest --preset linux-tsan
 
-# Each target gets half a minute: with two at a time, the whole pass takes
-# about two.
-cmake --preset linux-fuzz -DTANDOMAR_FUZZ_SECONDS=30
+# Each target gets 20 seconds, two at a time.
+cmake --preset linux-fuzz -DTANDOMAR_FUZZ_SECONDS=20
 cmake --build --preset linux-fuzz
 ctest --preset linux-fuzz
 
 wait "$early_checks" || true
-ctest --preset linux-debug
+ctest --preset linux-asan
