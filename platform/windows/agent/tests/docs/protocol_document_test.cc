@@ -28,6 +28,7 @@
 #include "host_files/host_files.h"
 #include "native_host/handshake.h"
 #include "native_host/host_errors.h"
+#include "native_host/host_paths.h"
 #include "native_host/trusted_web_origin.h"
 #include "native_protocol/permission_name.h"
 #include "native_protocol/text_encodings.h"
@@ -47,6 +48,7 @@ constexpr auto REPLY_TIMEOUT = 30s;
 constexpr std::string_view EXAMPLE_MARKER = "<!-- example: ";
 constexpr std::string_view CATALOGUE_MARKER = "<!-- catalogue: answered sentences -->";
 constexpr char CONFIG_EXAMPLE[] = "config";
+constexpr char NOTIFICATION_FILE_EXAMPLE[] = "notification-file";
 
 // The programs and the document, from the command line:
 //   --document=FILE --host=PROGRAM --session-host=PROGRAM
@@ -365,6 +367,25 @@ class ProtocolDocumentTest : public ::testing::Test {
 
 TEST_F(ProtocolDocumentTest, TheSessionlessExamplesAreWhatTheHostAccepts) {
   play(setup().host, SESSIONLESS_CONVERSATION);
+  if (HasFailure()) return;
+
+  // The note that the session-notification example left for the companion,
+  // byte for byte but for its two times.
+  std::ifstream file(host_files::host_file(local_app_data_.path(),
+                                           native_host::SESSION_NOTIFICATION_RELATIVE_PATH),
+                     std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  const Json note = Json::parse(content.str(), nullptr, false);
+  ASSERT_TRUE(note.is_object()) << content.str();
+  const std::uint64_t created_at = note.value("createdAt", std::uint64_t{0});
+  const std::uint64_t expires_at = note.value("expiresAt", std::uint64_t{0});
+  EXPECT_LT(now_ms() - created_at, 60'000u) << "createdAt is the time of writing";
+  EXPECT_GT(expires_at, created_at);
+  Json expected = document().example(NOTIFICATION_FILE_EXAMPLE);
+  put_live_values(expected, {{"createdAt", created_at}, {"expiresAt", expires_at}});
+  EXPECT_EQ(content.str(), expected.dump())
+      << "the session-notification file is not example '" << NOTIFICATION_FILE_EXAMPLE << "'";
 }
 
 TEST_F(ProtocolDocumentTest, TheSessionExamplesAreWhatTheHostAccepts) {
@@ -373,7 +394,7 @@ TEST_F(ProtocolDocumentTest, TheSessionExamplesAreWhatTheHostAccepts) {
 
 // An example no conversation plays could go stale unnoticed.
 TEST_F(ProtocolDocumentTest, EveryExampleIsPlayed) {
-  std::set<std::string, std::less<>> played = {CONFIG_EXAMPLE};
+  std::set<std::string, std::less<>> played = {CONFIG_EXAMPLE, NOTIFICATION_FILE_EXAMPLE};
   played.insert(std::begin(HANDSHAKE_EXAMPLES), std::end(HANDSHAKE_EXAMPLES));
   for (const auto& steps : {std::span<const Step>(SESSIONLESS_CONVERSATION),
                             std::span<const Step>(SESSION_CONVERSATION)}) {
