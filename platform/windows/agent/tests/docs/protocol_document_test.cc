@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,22 +45,29 @@ using browser_peer::HostProcess;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-constexpr auto REPLY_TIMEOUT = 30s;
+constexpr auto REPLY_TIMEOUT = 60s;  // Wine can be slow on a loaded machine
 constexpr std::string_view EXAMPLE_MARKER = "<!-- example: ";
 constexpr std::string_view CATALOGUE_MARKER = "<!-- catalogue: answered sentences -->";
 constexpr char CONFIG_EXAMPLE[] = "config";
 constexpr char NOTIFICATION_FILE_EXAMPLE[] = "notification-file";
 
 // The programs and the document, from the command line:
-//   --document=FILE --host=PROGRAM --session-host=PROGRAM
-struct Setup {
+//   --document=FILE --host=PROGRAM [--wine-harness=SCRIPT --wine-state=FOLDER]
+//   [--session-host=PROGRAM]
+struct ProgramsUnderTest {
   std::string document;
-  std::string host;          // the Linux host
+  std::string host;  // the Linux build, or the Windows build under Wine
+  std::string wine_harness;
+  std::string wine_state;
   std::string session_host;  // the Linux host on a desktop of test doubles
 };
 
-Setup& setup() {
-  static Setup value;
+// Starts a host program with LOCALAPPDATA and arguments.
+using Launcher = std::function<browser_peer::LaunchCommand(const std::string& local_app_data,
+                                                           const std::vector<std::string>&)>;
+
+ProgramsUnderTest& programs() {
+  static ProgramsUnderTest value;
   return value;
 }
 
@@ -144,7 +152,7 @@ struct ProtocolDocument {
 };
 
 const ProtocolDocument& document() {
-  static const ProtocolDocument value = ProtocolDocument::read(setup().document);
+  static const ProtocolDocument value = ProtocolDocument::read(programs().document);
   return value;
 }
 
@@ -212,15 +220,15 @@ const char* const HANDSHAKE_EXAMPLES[] = {"hello", "hello-ack", "challenge-ack",
 // with the document's configuration.
 class Conversation {
  public:
-  Conversation(const std::string& program, const std::filesystem::path& local_app_data) {
+  Conversation(const Launcher& launch, const std::filesystem::path& local_app_data) {
     Json config = document().example(CONFIG_EXAMPLE);
     put_live_values(config, {{"publicKey", signing_key_text()}});
     host_files::write_host_config(local_app_data, config.dump(2));
     const Json& extensions = config.value("allowedExtensionIds", Json::array());
     const std::string extension = extensions.empty() ? "" : extensions[0].get<std::string>();
     config_ = std::move(config);
-    host_ = HostProcess::start(browser_peer::linux_host(program, local_app_data.string(),
-                                                        {"chrome-extension://" + extension + "/"}));
+    host_ = HostProcess::start(
+        launch(local_app_data.string(), {"chrome-extension://" + extension + "/"}));
   }
 
   bool started() const { return host_ != nullptr; }
@@ -349,9 +357,9 @@ class ProtocolDocumentTest : public ::testing::Test {
     for (const std::string& fault : document().faults) ADD_FAILURE() << fault;
   }
 
-  void play(const std::string& program, std::span<const Step> steps) {
-    Conversation conversation(program, local_app_data_.path());
-    ASSERT_TRUE(conversation.started()) << "could not start " << program;
+  void play(const Launcher& launch, std::span<const Step> steps) {
+    Conversation conversation(launch, local_app_data_.path());
+    ASSERT_TRUE(conversation.started()) << "could not start the host";
     conversation.handshake();
     if (HasFailure()) return;
     for (const Step& step : steps) {
@@ -366,7 +374,15 @@ class ProtocolDocumentTest : public ::testing::Test {
 };
 
 TEST_F(ProtocolDocumentTest, TheSessionlessExamplesAreWhatTheHostAccepts) {
-  play(setup().host, SESSIONLESS_CONVERSATION);
+  const ProgramsUnderTest& host = programs();
+  play(
+      [&host](const std::string& local_app_data, const std::vector<std::string>& arguments) {
+        return host.wine_harness.empty()
+                   ? browser_peer::linux_host(host.host, local_app_data, arguments)
+                   : browser_peer::wine_host(host.wine_harness, host.wine_state, host.host,
+                                             local_app_data, arguments);
+      },
+      SESSIONLESS_CONVERSATION);
   if (HasFailure()) return;
 
   // The note that the session-notification example left for the companion,
@@ -389,7 +405,12 @@ TEST_F(ProtocolDocumentTest, TheSessionlessExamplesAreWhatTheHostAccepts) {
 }
 
 TEST_F(ProtocolDocumentTest, TheSessionExamplesAreWhatTheHostAccepts) {
-  play(setup().session_host, SESSION_CONVERSATION);
+  if (programs().session_host.empty()) GTEST_SKIP() << "needs --session-host";
+  play(
+      [](const std::string& local_app_data, const std::vector<std::string>& arguments) {
+        return browser_peer::linux_host(programs().session_host, local_app_data, arguments);
+      },
+      SESSION_CONVERSATION);
 }
 
 // An example no conversation plays could go stale unnoticed.
@@ -433,11 +454,13 @@ TEST_F(ProtocolDocumentTest, TheCatalogueListsEverySentenceTheHostAnswers) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  tandomar::Setup& setup = tandomar::setup();
+  tandomar::ProgramsUnderTest& programs = tandomar::programs();
   for (int i = 1; i < argc; ++i) {
-    tandomar::testing::take_option(argv[i], {{"--document=", &setup.document},
-                                             {"--host=", &setup.host},
-                                             {"--session-host=", &setup.session_host}});
+    tandomar::testing::take_option(argv[i], {{"--document=", &programs.document},
+                                             {"--host=", &programs.host},
+                                             {"--wine-harness=", &programs.wine_harness},
+                                             {"--wine-state=", &programs.wine_state},
+                                             {"--session-host=", &programs.session_host}});
   }
   return RUN_ALL_TESTS();
 }
