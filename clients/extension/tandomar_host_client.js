@@ -7,6 +7,8 @@
 // or under Node alike.
 
 const PROTOCOL_VERSION = 1;
+// The handshake is connect()'s to start; a key of its own keeps it off the API.
+const startHandshake = Symbol('startHandshake');
 const HEX_TOKEN = /^[0-9a-f]{32}$/;
 
 /**
@@ -109,7 +111,7 @@ export async function connect(hostName, options) {
     throw new TypeError('connect: no crypto.getRandomValues here; pass options.crypto');
   }
   const connection = new HostConnection(runtime, random, runtime.connectNative(hostName));
-  await connection._handshake(trustedWebOrigin);
+  await connection[startHandshake](trustedWebOrigin);
   return connection;
 }
 
@@ -168,11 +170,8 @@ export class HostConnection {
     return this.helloAck ? this.helloAck.agentChallenge : null;
   }
 
-  /**
-   * @internal Run by connect() only.
-   * @param {string} trustedWebOrigin
-   */
-  _handshake(trustedWebOrigin) {
+  /** @param {string} trustedWebOrigin */
+  [startHandshake](trustedWebOrigin) {
     const settled = new Promise((resolve, reject) => {
       this.#handshakeWaiter = {resolve: () => resolve(undefined), reject};
     });
