@@ -132,12 +132,12 @@ export class HostConnection {
   #resolveClosed = () => {};
   #controls;
 
-  /** @type {Readonly<Record<string, any>> | null} the hello as sent */
-  hello = null;
-  /** @type {Readonly<Record<string, any>> | null} the host's hello-ack */
-  helloAck = null;
-  /** @type {Readonly<Record<string, any>> | null} the host's ready */
-  ready = null;
+  /** @type {Readonly<Record<string, any>> | null} */
+  #hello = null;
+  /** @type {Readonly<Record<string, any>> | null} */
+  #helloAck = null;
+  /** @type {Readonly<Record<string, any>> | null} */
+  #ready = null;
   /** Resolves once the port is gone, with Chromium's text for why (null when we closed it). */
   closed;
 
@@ -160,14 +160,29 @@ export class HostConnection {
     });
   }
 
+  /** The hello as sent. */
+  get hello() {
+    return this.#hello;
+  }
+
+  /** The host's hello-ack. */
+  get helloAck() {
+    return this.#helloAck;
+  }
+
+  /** The host's ready. */
+  get ready() {
+    return this.#ready;
+  }
+
   /** The web service origin the host reported in its hello-ack. */
   get origin() {
-    return this.helloAck ? this.helloAck.origin : null;
+    return this.#helloAck ? this.#helloAck.origin : null;
   }
 
   /** The host's challenge, repeated in every command. */
   get agentChallenge() {
-    return this.helloAck ? this.helloAck.agentChallenge : null;
+    return this.#helloAck ? this.#helloAck.agentChallenge : null;
   }
 
   /** @param {string} trustedWebOrigin */
@@ -175,7 +190,7 @@ export class HostConnection {
     const settled = new Promise((resolve, reject) => {
       this.#handshakeWaiter = {resolve: () => resolve(undefined), reject};
     });
-    this.hello = Object.freeze({
+    this.#hello = Object.freeze({
       v: PROTOCOL_VERSION,
       type: 'hello',
       requestId: freshToken(this.#random),
@@ -184,7 +199,7 @@ export class HostConnection {
       trustedWebOrigin,
       extensionChallenge: freshToken(this.#random),
     });
-    this.#post(this.hello);
+    this.#post(this.#hello);
     return settled;
   }
 
@@ -262,7 +277,7 @@ export class HostConnection {
   #receive(message) {
     if (this.#ended) return;
     if (this.#stage === 'hello-ack') {
-      const hello = /** @type {Record<string, any>} */ (this.hello);
+      const hello = /** @type {Record<string, any>} */ (this.#hello);
       if (
         message?.type !== 'hello-ack' ||
         message.requestId !== hello.requestId ||
@@ -273,7 +288,7 @@ export class HostConnection {
         this.#fail(new HostProtocolError('The native host did not answer the hello.', message));
         return;
       }
-      this.helloAck = Object.freeze({...message});
+      this.#helloAck = Object.freeze({...message});
       this.#stage = 'ready';
       this.#post({
         v: PROTOCOL_VERSION,
@@ -286,13 +301,13 @@ export class HostConnection {
     if (this.#stage === 'ready') {
       if (
         message?.type !== 'ready' ||
-        message.requestId !== this.hello?.requestId ||
+        message.requestId !== this.#hello?.requestId ||
         message.agentChallenge !== this.agentChallenge
       ) {
         this.#fail(new HostProtocolError('The native host did not confirm the handshake.', message));
         return;
       }
-      this.ready = Object.freeze({...message});
+      this.#ready = Object.freeze({...message});
       this.#stage = 'open';
       this.#handshakeWaiter?.resolve();
       this.#handshakeWaiter = null;
