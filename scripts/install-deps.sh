@@ -18,6 +18,8 @@ linux_packages=(
   clang-format clang-tidy git python3
   # the browser tests: Debian's Chromium runs our test extension headless
   chromium
+  # the extension client module's tests run under Node's own test runner
+  nodejs
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool make

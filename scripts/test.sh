@@ -5,9 +5,10 @@
 # threaded code under ThreadSanitizer; then, on the Linux build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the unit tests, the
 # process tests of the Linux build and of the Windows build under Wine, the
-# desktop tests under Wine, the browser tests, the Windows package's tests
-# under Wine, and the source checks. The Windows .exe is built twice, in two
-# folders, and must come out byte for byte the same.
+# desktop tests under Wine, the extension client module's tests under Node,
+# the browser tests, the Windows package's tests under Wine, and the source
+# checks. The Windows .exe is built twice, in two folders, and must come
+# out byte for byte the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

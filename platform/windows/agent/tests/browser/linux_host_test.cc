@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,14 @@ TEST_F(LinuxHostInBrowserTest, TheExtensionShakesHandsAndTheHostServesItsCommand
                                      {{"type", "diagnostics"}},
                                  }));
   ASSERT_TRUE(replies.is_array() && replies.size() == 4) << replies.dump();
+  // Each command went out with a fresh request id, and each reply came back
+  // to its own command.
+  std::set<std::string> request_ids{shake["hello"].value("requestId", "")};
   for (Json answered : replies) {
     EXPECT_EQ(answered["reply"]["requestId"], answered["requestId"]) << answered.dump();
+    request_ids.insert(answered.value("requestId", ""));
   }
+  EXPECT_EQ(request_ids.size(), 1 + replies.size()) << replies.dump();
   Json status = replies[0]["reply"];
   EXPECT_TRUE(status.value("ok", false)) << status.dump();
   EXPECT_EQ(status["status"]["deviceName"], testing::DEVICE_NAME);
@@ -102,8 +108,8 @@ TEST_F(LinuxHostInBrowserTest, AHostConfigurationThatLeavesTheExtensionOutEndsTh
   ASSERT_TRUE(start_browser());
 
   Json shake = handshake();
-  EXPECT_FALSE(shake["helloAck"].contains("message")) << shake.dump();
-  EXPECT_EQ(shake["helloAck"]["disconnected"]["error"], "Native host has exited.") << shake.dump();
+  EXPECT_FALSE(shake.contains("helloAck")) << shake.dump();
+  EXPECT_EQ(shake["disconnected"]["error"], "Native host has exited.") << shake.dump();
   EXPECT_EQ(host_->wait_for_exit_status(EXIT_LIMIT), 1);
   EXPECT_EQ(host_->recorded_argv(),
             (std::vector<std::string>{host_->path().string(), caller_origin()}));

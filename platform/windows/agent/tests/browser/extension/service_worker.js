@@ -1,145 +1,94 @@
-// The browser side of the native messaging protocol, as the product's
-// extension speaks it, for the browser tests. The driver calls
-// globalThis.runScenario(name, args) over the DevTools protocol; each
-// scenario is one step on the one connection this worker keeps, and
-// resolves with what the host (or Chromium) answered.
+// The browser side of the native messaging protocol for the browser tests,
+// spoken through the extension client module as the product's extension
+// speaks it. The driver calls globalThis.runScenario(name, args) over the
+// DevTools protocol; each scenario is one step on the one connection this
+// worker keeps, and resolves with what the host (or Chromium) answered.
+
+import {
+  HostCommandError,
+  HostDisconnected,
+  connect,
+} from './tandomar_host_client.js';
 
 const HOST_NAME = 'com.tandomar.native_host';
-// A reply that takes longer means the host is stuck; the driver reports it.
-const REPLY_LIMIT_MS = 120000;
 
-// 32 lowercase hexadecimal digits, fresh for every request and challenge.
-function freshToken() {
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-// One port to the host: messages queue up until a step takes them, and the
-// disconnect is kept with Chromium's reason and when it came.
-class HostConnection {
-  constructor() {
-    this.openedAt = performance.now();
-    this.inbox = [];
-    this.waiter = null;
-    this.disconnect = null;
-    this.agentChallenge = null;
-    this.nextSequence = 1;
-    this.port = chrome.runtime.connectNative(HOST_NAME);
-    this.port.onMessage.addListener((message) => {
-      this.inbox.push(message);
-      this.wake();
-    });
-    this.port.onDisconnect.addListener(() => {
-      this.disconnect = {
-        error: chrome.runtime.lastError ? chrome.runtime.lastError.message : null,
-        afterMs: Math.round(performance.now() - this.openedAt),
-      };
-      this.wake();
-    });
-  }
-
-  wake() {
-    if (this.waiter) this.waiter();
-  }
-
-  // The next message from the host, or {disconnected} once the port closed
-  // with nothing left to read.
-  async receive() {
-    const deadline = performance.now() + REPLY_LIMIT_MS;
-    while (this.inbox.length === 0 && !this.disconnect) {
-      const left = deadline - performance.now();
-      if (left <= 0) return {timedOut: true};
-      await new Promise((resolve) => {
-        this.waiter = resolve;
-        setTimeout(resolve, left);
-      });
-      this.waiter = null;
-    }
-    if (this.inbox.length > 0) return {message: this.inbox.shift()};
-    return {disconnected: this.disconnect};
-  }
-
-  post(message) {
-    this.port.postMessage(message);
-  }
-
-  async handshake(trustedWebOrigin) {
-    const hello = {
-      v: 1,
-      type: 'hello',
-      requestId: freshToken(),
-      extensionOrigin: `chrome-extension://${chrome.runtime.id}`,
-      trustedWebOrigin,
-      extensionChallenge: freshToken(),
-    };
-    this.post(hello);
-    const ack = await this.receive();
-    if (!ack.message) return {hello, helloAck: ack};
-    this.agentChallenge = ack.message.agentChallenge;
-    this.post({
-      v: 1,
-      type: 'challenge-ack',
-      requestId: hello.requestId,
-      agentChallenge: this.agentChallenge,
-    });
-    const ready = await this.receive();
-    return {hello, helloAck: ack.message, ready: ready.message ?? ready};
-  }
-
-  async ask(command) {
-    const requestId = freshToken();
-    this.post({v: 1, type: 'command', requestId, agentChallenge: this.agentChallenge, command});
-    const reply = await this.receive();
-    return {requestId, reply: reply.message ?? reply};
-  }
-
-  control(sessionId, control) {
-    return this.ask({
-      type: 'control',
-      sessionId,
-      control: {...control, v: 1, seq: this.nextSequence++},
-    });
-  }
-
-  // Closes the port from our side; Chromium then ends the host's input.
-  close() {
-    this.port.disconnect();
-    return {};
-  }
-
-  // Waits until the host went away by itself.
-  async closed() {
-    const next = await this.receive();
-    return next.message ? {unexpected: next.message} : next;
-  }
-}
-
+/** @type {import('./tandomar_host_client.js').HostConnection | null} */
 let connection = null;
 
+// How a call failed, as plain JSON for the driver.
+function failure(error) {
+  if (error instanceof HostDisconnected) return {disconnected: {error: error.reason}};
+  return {exception: String(error)};
+}
+
+// A command's outcome: the request id and the host's reply, refused or not.
+async function answered(reply) {
+  try {
+    const answer = await reply;
+    return {requestId: answer.requestId, reply: answer};
+  } catch (error) {
+    if (error instanceof HostCommandError) return {requestId: error.requestId, reply: error.reply};
+    return failure(error);
+  }
+}
+
+// One control as the wire names it, through the session's controls.
+function sendControl(controls, control) {
+  switch (control.type) {
+    case 'pointer':
+      return controls.pointer(control.x, control.y, control.buttons);
+    case 'scroll':
+      return controls.wheel(control.vertical, control.horizontal);
+    case 'key-transition':
+      return controls.key(control.code, control.down, control.modifiers);
+    case 'release-all':
+      return controls.releaseAll();
+    case 'pause-input':
+      return controls.pauseInput(control.paused);
+    case 'stop':
+      return controls.stop();
+    default:
+      return Promise.reject(new TypeError(`no control of type ${control.type}`));
+  }
+}
+
 const scenarios = {
-  // Connects and runs the handshake: the host's hello-ack and ready, or
-  // how the port ended instead.
-  handshake: ({trustedWebOrigin}) => {
-    connection = new HostConnection();
-    return connection.handshake(trustedWebOrigin);
+  // Connects and runs the handshake: what was exchanged, or how the port
+  // ended instead.
+  handshake: async ({trustedWebOrigin}) => {
+    try {
+      connection = await connect(HOST_NAME, {trustedWebOrigin});
+    } catch (error) {
+      return failure(error);
+    }
+    return {hello: connection.hello, helloAck: connection.helloAck, ready: connection.ready};
   },
   // Opens the port and reports how it ended, for a host that never answers.
-  connectUntilClosed: () => {
-    connection = new HostConnection();
-    return connection.closed();
+  connectUntilClosed: async (args) => {
+    try {
+      connection = await connect(HOST_NAME, {trustedWebOrigin: args?.trustedWebOrigin ?? ''});
+      return {unexpected: connection.helloAck};
+    } catch (error) {
+      return failure(error);
+    }
   },
-  command: (command) => connection.ask(command),
+  command: (command) => answered(connection.command(command)),
   commands: async (commands) => {
     const replies = [];
-    for (const command of commands) replies.push(await connection.ask(command));
+    for (const command of commands) replies.push(await answered(connection.command(command)));
     return replies;
   },
-  controls: async ({sessionId, controls}) => {
-    const replies = [];
-    for (const control of controls) replies.push(await connection.control(sessionId, control));
-    return replies;
+  // Every control is handed over at once; the module queues, numbers and
+  // paces them. One result per control, in order.
+  controls: ({sessionId, controls}) => {
+    const session = connection.controls(sessionId);
+    return Promise.all(controls.map((control) => answered(sendControl(session, control))));
   },
-  disconnect: () => connection.close(),
+  // Closes the port from our side; Chromium then ends the host's input.
+  disconnect: () => {
+    connection.close();
+    return {};
+  },
 };
 
 globalThis.runScenario = async (name, args) => {
