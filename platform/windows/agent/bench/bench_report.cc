@@ -174,4 +174,43 @@ void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
             "—", "—");
 }
 
+void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
+  out << "\nThrough the browser, " << today() << ": headless Chromium, the test extension timing "
+      << "with performance.now() (steps of " << format("%.3f", browser.clock_step_ms)
+      << " ms here); round trips: medians of " << browser.repeats << " interleaved runs of "
+      << browser.rounds << " status commands each.\n\n";
+  Table table(out);
+  const auto round_trip_rows = [&](const std::string& name,
+                                   const std::optional<BrowserRoundTrips>& figures,
+                                   const std::string& missing) {
+    if (!figures) {
+      table.row("Status through the browser, median: " + name, missing, "—", "—");
+      return;
+    }
+    const std::string failed =
+        figures->completed
+            ? ""
+            : " (failed, " + std::to_string(figures->failed_replies) + " wrong replies)";
+    table.row("Status through the browser, median: " + name,
+              versus(figures->median_ms, "ms") + failed, "—", "—");
+    table.row("Status through the browser, mean: " + name, versus(figures->mean_ms, "ms"), "—",
+              "—");
+    table.row("Status through the browser, 99th percentile: " + name, versus(figures->p99_ms, "ms"),
+              "—", "—");
+  };
+  round_trip_rows("Linux host / Linux echo", browser.linux_host, "not measured");
+  round_trip_rows(".exe under Wine / Windows echo under Wine", browser.wine_host,
+                  "not measured: " + browser.wine_skipped);
+  if (browser.linux_stream) {
+    const PointerStreamFigures& s = *browser.linux_stream;
+    const std::string failed =
+        s.completed ? "" : " (failed, " + std::to_string(s.failed_replies) + " refused or lost)";
+    table.row(format("Pointer stream, %.0f per second", s.per_second) +
+                  format(" for %.1f s", s.seconds) + ", send to reply: p50 / p99 / max",
+              format("%.2f", s.p50_ms) + " / " + format("%.2f", s.p99_ms) + " / " +
+                  format("%.2f ms", s.max_ms) + failed,
+              "—", "—");
+  }
+}
+
 }  // namespace tandomar::bench

@@ -4,6 +4,8 @@
 // scenario is one step on the one connection this worker keeps, and
 // resolves with what the host (or Chromium) answered.
 
+import {measurementScenarios} from './measurements.js';
+
 const HOST_NAME = 'com.tandomar.native_host';
 // A reply that takes longer means the host is stuck; the driver reports it.
 const REPLY_LIMIT_MS = 120000;
@@ -140,6 +142,7 @@ const scenarios = {
     return replies;
   },
   disconnect: () => connection.close(),
+  ...measurementScenarios,
 };
 
 globalThis.runScenario = async (name, args) => {
