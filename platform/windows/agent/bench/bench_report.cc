@@ -201,16 +201,29 @@ void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
   round_trip_rows("Linux host / Linux echo", browser.linux_host, "not measured");
   round_trip_rows(".exe under Wine / Windows echo under Wine", browser.wine_host,
                   "not measured: " + browser.wine_skipped);
-  if (browser.linux_stream) {
-    const PointerStreamFigures& s = *browser.linux_stream;
+  const auto stream_row = [&](const std::string& name,
+                              const std::optional<PointerStreamFigures>& stream,
+                              const std::string& missing) {
+    const std::string figure = "Pointer stream, " + name + ", send to reply: p50 / p99 / max";
+    if (!stream) {
+      table.row(figure, missing, "—", "—");
+      return;
+    }
     const std::string failed =
-        s.completed ? "" : " (failed, " + std::to_string(s.failed_replies) + " refused or lost)";
-    table.row(format("Pointer stream, %.0f per second", s.per_second) +
-                  format(" for %.1f s", s.seconds) + ", send to reply: p50 / p99 / max",
-              format("%.2f", s.p50_ms) + " / " + format("%.2f", s.p99_ms) + " / " +
-                  format("%.2f ms", s.max_ms) + failed,
+        stream->completed ? ""
+                          : " (failed, " + std::to_string(stream->failed_replies) + " of " +
+                                std::to_string(stream->sent) + " refused or lost)";
+    table.row(figure + format(", %.0f per second", stream->per_second) +
+                  format(" for %.1f s", stream->seconds),
+              format("%.2f", stream->p50_ms) + " / " + format("%.2f", stream->p99_ms) + " / " +
+                  format("%.2f ms", stream->max_ms) + failed,
               "—", "—");
-  }
+    for (const auto& [text, count] : stream->refusals) {
+      table.row("… of which refused: \"" + text + "\"", std::to_string(count), "—", "—");
+    }
+  };
+  stream_row("Linux host on desktop doubles", browser.linux_stream, "not measured");
+  stream_row(".exe under Wine", browser.wine_stream, "not measured: " + browser.wine_skipped);
 }
 
 }  // namespace tandomar::bench

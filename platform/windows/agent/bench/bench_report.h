@@ -72,7 +72,8 @@ struct PointerStreamFigures {
   double p50_ms = 0;
   double p99_ms = 0;
   double max_ms = 0;
-  std::size_t failed_replies = 0;  // refused, or never answered
+  std::size_t failed_replies = 0;               // refused, or never answered
+  std::map<std::string, std::size_t> refusals;  // by the host's error text
   bool completed = false;
 };
 
@@ -83,7 +84,8 @@ struct BrowserFigures {
   std::optional<BrowserRoundTrips> linux_host;
   std::optional<BrowserRoundTrips> wine_host;
   std::string wine_skipped;  // why there are no Wine figures, when there are none
-  std::optional<PointerStreamFigures> linux_stream;
+  std::optional<PointerStreamFigures> linux_stream;  // the Linux host on desktop doubles
+  std::optional<PointerStreamFigures> wine_stream;   // the .exe under Wine
 };
 
 // The browser's figures as a second table in the same style.

@@ -7,16 +7,20 @@
 // echo host in alternating runs; with the Windows options, the same for the
 // .exe and the Windows echo host under Wine (the Wine state must be set up);
 // then a stream of pointer moves in a session on the host with desktop
-// doubles. Prints a table; exits with status 1 when a run failed.
+// doubles, and on the .exe under Wine with the consent box answered through
+// xdotool. Prints a table; exits with status 1 when a run failed.
 
 #include <sodium.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "bench/bench_report.h"
 #include "bench/browser_measurements.h"
+#include "desktop_user/desktop_user.h"
+#include "desktop_user/indicator_layout.h"
 #include "support/command_line_option.h"
 
 namespace tandomar::bench {
@@ -27,6 +31,8 @@ constexpr char LINUX_ECHO[] = "com.tandomar.echo_host";
 constexpr char WINE_HOST[] = "com.tandomar.wine_native_host";
 constexpr char WINE_ECHO[] = "com.tandomar.wine_echo_host";
 constexpr char DESKTOP_DOUBLES_HOST[] = "com.tandomar.desktop_doubles_host";
+// A safety limit only: Wine is slow, above all on its first window.
+constexpr auto WINDOW_LIMIT = std::chrono::seconds(60);
 
 struct Options {
   std::string bin_dir;
@@ -133,10 +139,20 @@ int run(const Options& options) {
   figures.linux_stream = measure_pointer_stream(bench, DESKTOP_DOUBLES_HOST, options.stream_rate,
                                                 options.stream_seconds);
 
+  if (figures.wine_skipped.empty()) {
+    desktop_user::DesktopUser user(desktop_user::wine_x_display(options.wine_state));
+    figures.wine_stream =
+        measure_pointer_stream(bench, WINE_HOST, options.stream_rate, options.stream_seconds, [&] {
+          const std::optional<std::string> dialog =
+              user.wait_for_window(desktop_user::CONSENT_TITLE, WINDOW_LIMIT);
+          return dialog && user.answer_consent(*dialog, "y");
+        });
+  }
+
   print_browser_report(std::cout, figures);
-  const bool all_ran = figures.linux_host->completed &&
-                       (!figures.wine_host || figures.wine_host->completed) &&
-                       figures.linux_stream->completed;
+  const bool all_ran =
+      figures.linux_host->completed && (!figures.wine_host || figures.wine_host->completed) &&
+      figures.linux_stream->completed && (!figures.wine_stream || figures.wine_stream->completed);
   if (!all_ran) std::cerr << bench.describe();
   return all_ran ? 0 : 1;
 }

@@ -65,6 +65,12 @@ Json BrowserBench::run(const std::string& scenario, const Json& args) {
   return browser_->run_scenario(scenario, args, SCENARIO_LIMIT);
 }
 
+std::optional<int> BrowserBench::start_run(const std::string& scenario, const Json& args) {
+  return browser_->start_scenario(scenario, args);
+}
+
+Json BrowserBench::result_of(int run) { return browser_->scenario_result(run, SCENARIO_LIMIT); }
+
 std::string BrowserBench::describe() const {
   std::string text;
   for (const auto& [name, wrapper] : hosts_) text += name + ": " + wrapper.describe();
@@ -113,7 +119,8 @@ BrowserRoundTrips measure_status_round_trips(BrowserBench& bench, const std::str
 }
 
 PointerStreamFigures measure_pointer_stream(BrowserBench& bench, const std::string& host_name,
-                                            double per_second, double seconds) {
+                                            double per_second, double seconds,
+                                            const std::function<bool()>& answer_consent) {
   PointerStreamFigures figures;
   figures.per_second = per_second;
   figures.seconds = seconds;
@@ -123,11 +130,13 @@ PointerStreamFigures measure_pointer_stream(BrowserBench& bench, const std::stri
           true)) {
     return figures;
   }
-  const Json started = bench.run(
+  const std::optional<int> start = bench.start_run(
       "measuredCommand",
       {{"name", host_name},
        {"command", Json::parse(testing::session_start_json(testing::current_session_start()))}});
-  if (!started.value("ok", false)) {
+  const bool answered = start && (!answer_consent || answer_consent());
+  const Json started = start ? bench.result_of(*start) : Json();
+  if (!answered || !started.value("ok", false)) {
     bench.run("measuredDisconnect", {{"name", host_name}});
     return figures;
   }
@@ -142,6 +151,9 @@ PointerStreamFigures measure_pointer_stream(BrowserBench& bench, const std::stri
   const std::vector<double> ms = milliseconds_of(stream);
   figures.sent = ms.size() + stream.value("unanswered", 0u);
   figures.failed_replies = stream.value("failed", 0u) + stream.value("unanswered", 0u);
+  for (const auto& [text, count] : stream.value("refusals", Json::object()).items()) {
+    figures.refusals[text] = count.get<std::size_t>();
+  }
   figures.p50_ms = percentile(ms, 0.5);
   figures.p99_ms = percentile(ms, 0.99);
   figures.max_ms = percentile(ms, 1.0);

@@ -2,6 +2,7 @@
 #define TANDOMAR_BENCH_BROWSER_MEASUREMENTS_H_
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ class BrowserBench {
   bool start();
 
   nlohmann::json run(const std::string& scenario, const nlohmann::json& args);
+  // A scenario started without waiting for it, and its result later: for a
+  // step the local user must answer first.
+  std::optional<int> start_run(const std::string& scenario, const nlohmann::json& args);
+  nlohmann::json result_of(int run);
   // How each registered host ended, and the browser's log tail.
   std::string describe() const;
 
@@ -56,10 +61,12 @@ class BrowserBench {
 BrowserRoundTrips measure_status_round_trips(BrowserBench& bench, const std::string& host_name,
                                              const std::string& echo_name, int rounds, int repeats);
 
-// A session started on `host_name` (a host whose local user says Yes), then
+// A session started on `host_name`, with `answer_consent` playing the local
+// user who says Yes (nothing to do for a host whose doubles say it), then
 // pointer moves at `per_second` for `seconds`, then the session stopped.
 PointerStreamFigures measure_pointer_stream(BrowserBench& bench, const std::string& host_name,
-                                            double per_second, double seconds);
+                                            double per_second, double seconds,
+                                            const std::function<bool()>& answer_consent = {});
 
 }  // namespace tandomar::bench
 

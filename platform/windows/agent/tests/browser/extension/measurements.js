@@ -104,6 +104,7 @@ async function pointerStream(port, {sessionId, seconds, perSecond}) {
   const count = Math.round(seconds * perSecond);
   const sent = new Map();
   const ms = [];
+  const refusals = {};
   let failed = 0;
   let allAnswered;
   const done = new Promise((resolve) => {
@@ -116,7 +117,10 @@ async function pointerStream(port, {sessionId, seconds, perSecond}) {
     } else {
       sent.delete(reply.requestId);
       ms.push(at - sentAt);
-      if (reply.ok !== true) failed += 1;
+      if (reply.ok !== true) {
+        failed += 1;
+        refusals[reply.error] = (refusals[reply.error] ?? 0) + 1;
+      }
     }
     if (ms.length === count) allAnswered();
   };
@@ -136,7 +140,7 @@ async function pointerStream(port, {sessionId, seconds, perSecond}) {
   const sendingMs = performance.now() - start;
   await Promise.race([done, sleep(STREAM_DRAIN_MS)]);
   port.onReply = null;
-  return {ms, failed, unanswered: sent.size, sendingMs, disconnected: port.disconnected};
+  return {ms, failed, refusals, unanswered: sent.size, sendingMs, disconnected: port.disconnected};
 }
 
 export const measurementScenarios = {
