@@ -197,6 +197,10 @@ void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
               "—");
     table.row("Status through the browser, 99th percentile: " + name, versus(figures->p99_ms, "ms"),
               "—", "—");
+    table.row("Reply size: " + name,
+              std::to_string(figures->host_reply_bytes) + " / " +
+                  std::to_string(figures->echo_reply_bytes) + " bytes",
+              "—", "—");
   };
   round_trip_rows("Linux host / Linux echo", browser.linux_host, "not measured");
   round_trip_rows(".exe under Wine / Windows echo under Wine", browser.wine_host,

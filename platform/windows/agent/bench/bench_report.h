@@ -60,6 +60,9 @@ struct BrowserRoundTrips {
   Comparison mean_ms;
   Comparison p99_ms;  // medians over the runs of each run's 99th percentile
   std::size_t failed_replies = 0;
+  // The replies as JSON text: the browser parses and copies each one.
+  std::size_t host_reply_bytes = 0;
+  std::size_t echo_reply_bytes = 0;
   bool completed = false;  // every run connected and every round was answered
 };
 

@@ -99,6 +99,8 @@ BrowserRoundTrips measure_status_round_trips(BrowserBench& bench, const std::str
     const std::vector<double> host_ms = milliseconds_of(host);
     const std::vector<double> echo_ms = milliseconds_of(echo);
     figures.failed_replies += host.value("failed", 0u) + echo.value("failed", 0u);
+    figures.host_reply_bytes = host.value("replyBytes", 0u);
+    figures.echo_reply_bytes = echo.value("replyBytes", 0u);
     if (host_ms.size() != static_cast<std::size_t>(rounds) ||
         echo_ms.size() != static_cast<std::size_t>(rounds)) {
       all_answered = false;

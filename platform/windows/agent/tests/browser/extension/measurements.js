@@ -157,19 +157,22 @@ export const measurementScenarios = {
     return reply.message ?? reply;
   },
   // `rounds` round trips of `command`, one at a time, each with a fresh
-  // request id; the milliseconds of each and how many were not answered.
+  // request id; the milliseconds of each, how many were not answered, and
+  // the size of the last reply as JSON text.
   measuredRoundTrips: async ({name, rounds, command}) => {
     const port = ports.get(name);
     const ms = [];
     let failed = 0;
+    let replyBytes = 0;
     for (let i = 0; i < rounds; i++) {
       const message = port.command(command);
       const reply = await port.exchange(message);
       if (reply.disconnected) return {ms, failed, disconnected: reply.disconnected};
       ms.push(reply.ms);
       if (!answered(message, reply.message)) failed += 1;
+      replyBytes = JSON.stringify(reply.message).length;
     }
-    return {ms, failed};
+    return {ms, failed, replyBytes};
   },
   measuredPointerStream: (args) => pointerStream(ports.get(args.name), args),
   measuredDisconnect: ({name}) => {
