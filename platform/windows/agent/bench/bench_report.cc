@@ -187,6 +187,11 @@ void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
       table.row("Status through the browser, median: " + name, missing, "—", "—");
       return;
     }
+    if (figures->median_ms.ratio == 0) {
+      table.row("Status through the browser, median: " + name, "failed: no run completed", "—",
+                "—");
+      return;
+    }
     const std::string failed =
         figures->completed
             ? ""
@@ -211,6 +216,10 @@ void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
     const std::string figure = "Pointer stream, " + name + ", send to reply: p50 / p99 / max";
     if (!stream) {
       table.row(figure, missing, "—", "—");
+      return;
+    }
+    if (stream->sent == 0) {
+      table.row(figure, "failed: no session ran", "—", "—");
       return;
     }
     const std::string failed =

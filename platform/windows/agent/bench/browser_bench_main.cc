@@ -48,6 +48,11 @@ struct Options {
   std::string wine_state;
 };
 
+// The browser starts the hosts from a folder of its own.
+std::string absolute(const std::string& path) {
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   std::string rounds = std::to_string(options.rounds);
@@ -68,6 +73,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
                                         {"--wine-state=", &options.wine_state}})) {
       return std::nullopt;
     }
+  }
+  for (std::string* path : {&options.bin_dir, &options.extension, &options.windows_exe,
+                            &options.windows_echo, &options.wine_harness, &options.wine_state}) {
+    *path = absolute(*path);
   }
   options.rounds = std::stoi(rounds);
   options.repeats = std::stoi(repeats);
@@ -94,9 +103,8 @@ std::string wine_missing(const Options& options) {
 }
 
 int run(const Options& options) {
-  // The browser starts the hosts from a folder of its own.
-  const std::filesystem::path bin = std::filesystem::absolute(options.bin_dir);
-  BrowserBench bench(options.chromium, std::filesystem::absolute(options.extension));
+  const std::filesystem::path bin(options.bin_dir);
+  BrowserBench bench(options.chromium, options.extension);
   if (bench.extension_id().empty()) {
     std::cerr << "no key in " << options.extension << "/manifest.json\n";
     return 1;
