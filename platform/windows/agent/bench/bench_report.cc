@@ -198,8 +198,8 @@ void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
             : " (failed, " + std::to_string(figures->failed_replies) + " wrong replies)";
     table.row("Status through the browser, median: " + name,
               versus(figures->median_ms, "ms") + failed, "—", "—");
-    table.row("Status through the browser, mean: " + name, versus(figures->mean_ms, "ms"), "—",
-              "—");
+    table.row("Status through the browser, mean of the middle 80 %: " + name,
+              versus(figures->mean_ms, "ms"), "—", "—");
     table.row("Status through the browser, 99th percentile: " + name, versus(figures->p99_ms, "ms"),
               "—", "—");
     table.row("Reply size: " + name,

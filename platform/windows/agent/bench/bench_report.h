@@ -55,8 +55,8 @@ void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
 // floor of its platform, registered the same way, in alternating runs.
 struct BrowserRoundTrips {
   Comparison median_ms;  // medians over the runs of each run's median
-  // Medians over the runs of each run's mean: finer than the median when
-  // the browser's clock moves in coarse steps.
+  // Medians over the runs of each run's mean of its middle 80 %: finer
+  // than the median when the browser's clock moves in coarse steps.
   Comparison mean_ms;
   Comparison p99_ms;  // medians over the runs of each run's 99th percentile
   std::size_t failed_replies = 0;

@@ -22,6 +22,9 @@ using Json = nlohmann::json;
 constexpr auto START_LIMIT = 60s;
 // Safety limits only: a run of many rounds, or Wine, takes a while.
 constexpr auto SCENARIO_LIMIT = 600s;
+// The share of each end of a run left out of its mean: a few slow rounds,
+// when the machine was busy elsewhere, would outweigh the rest.
+constexpr double TRIMMED = 0.1;
 
 std::vector<double> milliseconds_of(const Json& result) {
   std::vector<double> ms;
@@ -107,7 +110,7 @@ BrowserRoundTrips measure_status_round_trips(BrowserBench& bench, const std::str
       continue;
     }
     medians.add(median(host_ms), median(echo_ms));
-    means.add(mean(host_ms), mean(echo_ms));
+    means.add(trimmed_mean(host_ms, TRIMMED), trimmed_mean(echo_ms, TRIMMED));
     p99s.add(percentile(host_ms, 0.99), percentile(echo_ms, 0.99));
   }
   bench.run("measuredDisconnect", {{"name", host_name}});

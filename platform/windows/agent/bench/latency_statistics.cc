@@ -13,9 +13,13 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double mean(const std::vector<double>& values) {
-  if (values.empty()) return 0;
-  return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+double trimmed_mean(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto dropped = static_cast<std::size_t>(fraction * static_cast<double>(values.size()));
+  if (values.size() <= 2 * dropped) return 0;
+  const auto first = values.begin() + static_cast<std::ptrdiff_t>(dropped);
+  const auto last = values.end() - static_cast<std::ptrdiff_t>(dropped);
+  return std::accumulate(first, last, 0.0) / static_cast<double>(last - first);
 }
 
 double percentile(std::vector<double> values, double fraction) {

@@ -11,8 +11,9 @@ namespace tandomar::bench {
 
 // The middle value, or the mean of the two middle ones; 0 when empty.
 double median(std::vector<double> values);
-// The arithmetic mean; 0 when empty.
-double mean(const std::vector<double>& values);
+// The mean of the values left after the lowest and the highest `fraction`
+// of them are dropped; 0 when none are left.
+double trimmed_mean(std::vector<double> values, double fraction);
 // The value at `fraction` (0 to 1) of the sorted values, by nearest rank
 // below; 0 when empty.
 double percentile(std::vector<double> values, double fraction);
