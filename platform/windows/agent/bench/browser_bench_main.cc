@@ -13,6 +13,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -169,15 +170,25 @@ int run(const Options& options) {
 }  // namespace tandomar::bench
 
 int main(int argc, char** argv) {
-  const auto options = tandomar::bench::parse_options(argc, argv);
-  if (!options) {
-    std::cerr << "usage: tandomar-browser-bench --bin-dir=DIR --chromium=PROGRAM "
-                 "--extension=FOLDER [--rounds=N] [--repeats=N] [--stream-rate=N] "
-                 "[--stream-seconds=S] [--windows-exe=EXE --windows-echo=EXE "
-                 "--wine-harness=SCRIPT --wine-state=FOLDER]\n";
-    return 2;
+  // A number option that is no number, or a scenario result of an
+  // unexpected shape, makes the library throw; that is a failed run, said
+  // as such.
+  try {
+    const auto options = tandomar::bench::parse_options(argc, argv);
+    if (!options) {
+      std::cerr << "usage: tandomar-browser-bench --bin-dir=DIR --chromium=PROGRAM "
+                   "--extension=FOLDER [--rounds=N] [--repeats=N] [--stream-rate=N] "
+                   "[--stream-seconds=S] [--windows-exe=EXE --windows-echo=EXE "
+                   "--wine-harness=SCRIPT --wine-state=FOLDER]\n";
+      return 2;
+    }
+    // The extension's id comes from its key; session tickets are signed here.
+    if (sodium_init() < 0) return 1;
+    return tandomar::bench::run(*options);
+  } catch (const std::exception& error) {
+    std::cerr << "the benchmark stopped: " << error.what() << "\n";
+  } catch (...) {
+    std::cerr << "the benchmark stopped\n";
   }
-  // The extension's id comes from its key; session tickets are signed here.
-  if (sodium_init() < 0) return 1;
-  return tandomar::bench::run(*options);
+  return 1;
 }
