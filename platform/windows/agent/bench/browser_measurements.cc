@@ -156,7 +156,9 @@ PointerStreamFigures measure_pointer_stream(BrowserBench& bench, const std::stri
   const std::vector<double> ms = milliseconds_of(stream);
   figures.sent = ms.size() + stream.value("unanswered", 0u);
   figures.failed_replies = stream.value("failed", 0u) + stream.value("unanswered", 0u);
-  for (const auto& [text, count] : stream.value("refusals", Json::object()).items()) {
+  // Kept whole here: a range over items() of a temporary would outlive it.
+  const Json refusals = stream.value("refusals", Json::object());
+  for (const auto& [text, count] : refusals.items()) {
     figures.refusals[text] = count.get<std::size_t>();
   }
   figures.p50_ms = percentile(ms, 0.5);
