@@ -174,4 +174,69 @@ void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
             "—", "—");
 }
 
+void print_browser_report(std::ostream& out, const BrowserFigures& browser) {
+  out << "\nThrough the browser, " << today() << ": headless Chromium, the test extension timing "
+      << "with performance.now() (steps of " << format("%.3f", browser.clock_step_ms)
+      << " ms here); round trips: medians of " << browser.repeats << " interleaved runs of "
+      << browser.rounds << " status commands each.\n\n";
+  Table table(out);
+  const auto round_trip_rows = [&](const std::string& name,
+                                   const std::optional<BrowserRoundTrips>& figures,
+                                   const std::string& missing) {
+    if (!figures) {
+      table.row("Status through the browser, median: " + name, missing, "—", "—");
+      return;
+    }
+    if (figures->median_ms.ratio == 0) {
+      table.row("Status through the browser, median: " + name, "failed: no run completed", "—",
+                "—");
+      return;
+    }
+    const std::string failed =
+        figures->completed
+            ? ""
+            : " (failed, " + std::to_string(figures->failed_replies) + " wrong replies)";
+    table.row("Status through the browser, median: " + name,
+              versus(figures->median_ms, "ms") + failed, "—", "—");
+    table.row("Status through the browser, mean of the middle 80 %: " + name,
+              versus(figures->mean_ms, "ms"), "—", "—");
+    table.row("Status through the browser, 99th percentile: " + name, versus(figures->p99_ms, "ms"),
+              "—", "—");
+    table.row("Reply size: " + name,
+              std::to_string(figures->host_reply_bytes) + " / " +
+                  std::to_string(figures->echo_reply_bytes) + " bytes",
+              "—", "—");
+  };
+  round_trip_rows("Linux host / Linux echo", browser.linux_host, "not measured");
+  round_trip_rows(".exe under Wine / Windows echo under Wine", browser.wine_host,
+                  "not measured: " + browser.wine_skipped);
+  const auto stream_row = [&](const std::string& name,
+                              const std::optional<PointerStreamFigures>& stream,
+                              const std::string& missing) {
+    const std::string figure = "Pointer stream, " + name + ", send to reply: p50 / p99 / max";
+    if (!stream) {
+      table.row(figure, missing, "—", "—");
+      return;
+    }
+    if (stream->sent == 0) {
+      table.row(figure, "failed: no session ran", "—", "—");
+      return;
+    }
+    const std::string failed =
+        stream->completed ? ""
+                          : " (failed, " + std::to_string(stream->failed_replies) + " of " +
+                                std::to_string(stream->sent) + " refused or lost)";
+    table.row(figure + format(", %.0f per second", stream->per_second) +
+                  format(" for %.1f s", stream->seconds),
+              format("%.2f", stream->p50_ms) + " / " + format("%.2f", stream->p99_ms) + " / " +
+                  format("%.2f ms", stream->max_ms) + failed,
+              "—", "—");
+    for (const auto& [text, count] : stream->refusals) {
+      table.row("… of which refused: \"" + text + "\"", std::to_string(count), "—", "—");
+    }
+  };
+  stream_row("Linux host on desktop doubles", browser.linux_stream, "not measured");
+  stream_row(".exe under Wine", browser.wine_stream, "not measured: " + browser.wine_skipped);
+}
+
 }  // namespace tandomar::bench

@@ -51,6 +51,49 @@ struct ProcessFigures {
 void print_report(std::ostream& out, const std::optional<MicroFigures>& micro,
                   const ProcessFigures& process);
 
+// Round trips timed by the extension in the browser: one host and the echo
+// floor of its platform, registered the same way, in alternating runs.
+struct BrowserRoundTrips {
+  Comparison median_ms;  // medians over the runs of each run's median
+  // Medians over the runs of each run's mean of its middle 80 %: finer
+  // than the median when the browser's clock moves in coarse steps.
+  Comparison mean_ms;
+  Comparison p99_ms;  // medians over the runs of each run's 99th percentile
+  std::size_t failed_replies = 0;
+  // The replies as JSON text: the browser parses and copies each one.
+  std::size_t host_reply_bytes = 0;
+  std::size_t echo_reply_bytes = 0;
+  bool completed = false;  // every run connected and every round was answered
+};
+
+// Pointer commands sent on a fixed schedule in a running session, each
+// timed from its send to its reply.
+struct PointerStreamFigures {
+  double per_second = 0;
+  double seconds = 0;
+  std::size_t sent = 0;
+  double p50_ms = 0;
+  double p99_ms = 0;
+  double max_ms = 0;
+  std::size_t failed_replies = 0;               // refused, or never answered
+  std::map<std::string, std::size_t> refusals;  // by the host's error text
+  bool completed = false;
+};
+
+struct BrowserFigures {
+  int rounds = 0;
+  int repeats = 0;
+  double clock_step_ms = 0;  // the smallest step of the extension's clock
+  std::optional<BrowserRoundTrips> linux_host;
+  std::optional<BrowserRoundTrips> wine_host;
+  std::string wine_skipped;  // why there are no Wine figures, when there are none
+  std::optional<PointerStreamFigures> linux_stream;  // the Linux host on desktop doubles
+  std::optional<PointerStreamFigures> wine_stream;   // the .exe under Wine
+};
+
+// The browser's figures as a second table in the same style.
+void print_browser_report(std::ostream& out, const BrowserFigures& browser);
+
 }  // namespace tandomar::bench
 
 #endif  // TANDOMAR_BENCH_BENCH_REPORT_H_

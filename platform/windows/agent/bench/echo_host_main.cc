@@ -3,9 +3,14 @@
 // and that many bytes, writes both back in one write, until input ends.
 // It decodes the length itself on purpose, rather than through
 // native_protocol/frame_length.h: the floor links nothing of ours, so that
-// it measures the pipes and the process alone.
+// it measures the pipes and the process alone. It builds for Windows as
+// well, where its standard streams must be switched to binary.
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -43,6 +48,11 @@ bool write_all(const char* bytes, std::size_t size) {
 }  // namespace
 
 int main() {
+#ifdef _WIN32
+  // Text mode would turn the bytes 0x0A into 0x0D 0x0A and stop at 0x1A.
+  _setmode(STDIN_FILENO, _O_BINARY);
+  _setmode(STDOUT_FILENO, _O_BINARY);
+#endif
   while (read_exactly(frame, 4) == 1) {
     std::uint32_t length = 0;
     for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<std::uint8_t>(frame[i]);

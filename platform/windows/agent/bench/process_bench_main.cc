@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "bench/bench_report.h"
+#include "bench/latency_statistics.h"
 #include "bench/process_measurements.h"
 #include "support/command_line_option.h"
 
@@ -55,35 +56,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
   return options;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+double percentile_us(const std::vector<std::int64_t>& nanoseconds, double fraction) {
+  std::vector<double> microseconds;
+  microseconds.reserve(nanoseconds.size());
+  for (const std::int64_t ns : nanoseconds)
+    microseconds.push_back(static_cast<double>(ns) / 1000.0);
+  return percentile(std::move(microseconds), fraction);
 }
-
-double percentile_us(std::vector<std::int64_t> nanoseconds, double fraction) {
-  if (nanoseconds.empty()) return 0;
-  std::sort(nanoseconds.begin(), nanoseconds.end());
-  const auto index =
-      static_cast<std::size_t>(fraction * static_cast<double>(nanoseconds.size() - 1));
-  return static_cast<double>(nanoseconds[index]) / 1000.0;
-}
-
-// One program's per-run figures beside the echo floor's, gathered over
-// runs; each figure is the median over them.
-class Pairing {
- public:
-  void add(double program, double echo) {
-    program_.push_back(program);
-    echo_.push_back(echo);
-    ratios_.push_back(program / echo);
-  }
-  bool empty() const { return ratios_.empty(); }
-  Comparison result() const { return {median(program_), median(echo_), median(ratios_)}; }
-
- private:
-  std::vector<double> program_, echo_, ratios_;
-};
 
 enum class Peer { Host, Echo, HandoffEcho };
 

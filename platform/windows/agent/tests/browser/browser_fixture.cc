@@ -1,9 +1,9 @@
 #include "browser/browser_fixture.h"
 
-#include <fstream>
 #include <iostream>
 
-#include "browser/extension_id.h"
+#include "browser/driver/extension_id.h"
+#include "browser/driver/native_host_manifest.h"
 #include "host_files/host_files.h"
 #include "native_host/host_paths.h"
 #include "native_host/trusted_web_origin.h"
@@ -56,15 +56,8 @@ void BrowserTest::register_host(const browser_peer::LaunchCommand& host,
                                 std::string_view allowed_extension_id,
                                 const std::vector<std::string>& trailing) {
   host_.emplace(folder_.path(), host, trailing);
-  const nlohmann::ordered_json manifest = {
-      {"name", HOST_NAME},
-      {"description", "The host under test"},
-      {"path", host_->path().string()},
-      {"type", "stdio"},
-      {"allowed_origins", {"chrome-extension://" + std::string(allowed_extension_id) + "/"}}};
-  std::ofstream(folder_.path() / "profile" / "NativeMessagingHosts" /
-                (std::string(HOST_NAME) + ".json"))
-      << manifest.dump(2);
+  write_native_host_manifest(folder_.path() / "profile", HOST_NAME, host_->path(),
+                             allowed_extension_id);
 }
 
 ::testing::AssertionResult BrowserTest::start_browser() {

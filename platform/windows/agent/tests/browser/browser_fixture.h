@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/headless_chromium.h"
-#include "browser/recording_host_wrapper.h"
+#include "browser/driver/headless_chromium.h"
+#include "browser/driver/recording_host_wrapper.h"
 #include "browser_peer/host_process.h"
 #include "support/temporary_folder.h"
 

@@ -9,6 +9,7 @@ import {
   HostDisconnected,
   connect,
 } from './tandomar_host_client.js';
+import {measurementScenarios} from './measurements.js';
 
 const HOST_NAME = 'com.tandomar.native_host';
 
@@ -89,6 +90,7 @@ const scenarios = {
     connection.close();
     return {};
   },
+  ...measurementScenarios,
 };
 
 globalThis.runScenario = async (name, args) => {

@@ -1,4 +1,4 @@
-#include "browser/devtools_pipe.h"
+#include "browser/driver/devtools_pipe.h"
 
 #include <poll.h>
 #include <unistd.h>

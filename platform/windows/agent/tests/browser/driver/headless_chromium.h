@@ -1,5 +1,5 @@
-#ifndef TANDOMAR_TESTS_BROWSER_HEADLESS_CHROMIUM_H_
-#define TANDOMAR_TESTS_BROWSER_HEADLESS_CHROMIUM_H_
+#ifndef TANDOMAR_TESTS_BROWSER_DRIVER_HEADLESS_CHROMIUM_H_
+#define TANDOMAR_TESTS_BROWSER_DRIVER_HEADLESS_CHROMIUM_H_
 
 #include <chrono>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/devtools_pipe.h"
+#include "browser/driver/devtools_pipe.h"
 #include "child_process/child_process.h"
 
 // Debian's Chromium, headless, with one unpacked extension loaded, driven
@@ -65,4 +65,4 @@ class HeadlessChromium {
 
 }  // namespace tandomar::browser_tests
 
-#endif  // TANDOMAR_TESTS_BROWSER_HEADLESS_CHROMIUM_H_
+#endif  // TANDOMAR_TESTS_BROWSER_DRIVER_HEADLESS_CHROMIUM_H_

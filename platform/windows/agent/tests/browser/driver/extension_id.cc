@@ -1,4 +1,4 @@
-#include "browser/extension_id.h"
+#include "browser/driver/extension_id.h"
 
 #include <sodium.h>
 

@@ -1,5 +1,5 @@
-#ifndef TANDOMAR_TESTS_BROWSER_EXTENSION_ID_H_
-#define TANDOMAR_TESTS_BROWSER_EXTENSION_ID_H_
+#ifndef TANDOMAR_TESTS_BROWSER_DRIVER_EXTENSION_ID_H_
+#define TANDOMAR_TESTS_BROWSER_DRIVER_EXTENSION_ID_H_
 
 #include <filesystem>
 #include <optional>
@@ -18,4 +18,4 @@ std::optional<std::string> extension_id_of(const std::filesystem::path& extensio
 
 }  // namespace tandomar::browser_tests
 
-#endif  // TANDOMAR_TESTS_BROWSER_EXTENSION_ID_H_
+#endif  // TANDOMAR_TESTS_BROWSER_DRIVER_EXTENSION_ID_H_

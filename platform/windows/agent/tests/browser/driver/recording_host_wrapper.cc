@@ -1,4 +1,4 @@
-#include "browser/recording_host_wrapper.h"
+#include "browser/driver/recording_host_wrapper.h"
 
 #include <fstream>
 #include <iterator>

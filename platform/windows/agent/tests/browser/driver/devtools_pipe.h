@@ -1,5 +1,5 @@
-#ifndef TANDOMAR_TESTS_BROWSER_DEVTOOLS_PIPE_H_
-#define TANDOMAR_TESTS_BROWSER_DEVTOOLS_PIPE_H_
+#ifndef TANDOMAR_TESTS_BROWSER_DRIVER_DEVTOOLS_PIPE_H_
+#define TANDOMAR_TESTS_BROWSER_DRIVER_DEVTOOLS_PIPE_H_
 
 #include <chrono>
 #include <optional>
@@ -46,4 +46,4 @@ class DevToolsPipe {
 
 }  // namespace tandomar::browser_tests
 
-#endif  // TANDOMAR_TESTS_BROWSER_DEVTOOLS_PIPE_H_
+#endif  // TANDOMAR_TESTS_BROWSER_DRIVER_DEVTOOLS_PIPE_H_

@@ -1,4 +1,4 @@
-#include "browser/headless_chromium.h"
+#include "browser/driver/headless_chromium.h"
 
 #include <unistd.h>
 
