@@ -44,9 +44,7 @@ BrowserBench::BrowserBench(std::string chromium, std::filesystem::path extension
     : chromium_(std::move(chromium)), extension_(std::move(extension)) {
   extension_id_ = browser_tests::extension_id_of(extension_).value_or("");
   local_app_data_ = folder_.path() / "localappdata";
-  nlohmann::ordered_json config = nlohmann::ordered_json::parse(testing::valid_config_json());
-  config["allowedExtensionIds"] = {extension_id_};
-  host_files::write_host_config(local_app_data_, config.dump());
+  host_files::write_host_config(local_app_data_, testing::config_json_allowing(extension_id_));
 }
 
 void BrowserBench::register_host(const std::string& name, const browser_peer::LaunchCommand& host,

@@ -47,9 +47,8 @@ void BrowserTest::TearDown() {
 }
 
 void BrowserTest::write_host_config(std::string_view allowed_extension_id) {
-  nlohmann::ordered_json config = nlohmann::ordered_json::parse(testing::valid_config_json());
-  config["allowedExtensionIds"] = {allowed_extension_id};
-  host_files::write_host_config(local_app_data_, config.dump());
+  host_files::write_host_config(local_app_data_,
+                                testing::config_json_allowing(allowed_extension_id));
 }
 
 void BrowserTest::register_host(const browser_peer::LaunchCommand& host,

@@ -6,12 +6,14 @@
 
 namespace tandomar::testing {
 
-std::string valid_config_json() {
-  return std::string(R"({"allowedExtensionIds":[")") + std::string(EXTENSION_ID) +
+std::string config_json_allowing(std::string_view extension_id) {
+  return std::string(R"({"allowedExtensionIds":[")") + std::string(extension_id) +
          R"("],"targetDeviceId":")" + std::string(DEVICE_ID) +
          R"(","targetIdentityFingerprint":")" + std::string(DEVICE_FINGERPRINT) +
          R"(","deviceName":")" + std::string(DEVICE_NAME) + R"("})";
 }
+
+std::string valid_config_json() { return config_json_allowing(EXTENSION_ID); }
 
 std::string config_json_with_trusted_keys(std::string_view keys_json) {
   std::string text = valid_config_json();

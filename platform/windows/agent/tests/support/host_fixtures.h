@@ -25,6 +25,8 @@ inline constexpr std::string_view SESSION_ID = "0d9f8e7c-6b5a-4c3d-9e2f-1a0b9c8d
 
 // The configuration above as the file holds it.
 std::string valid_config_json();
+// The same configuration allowing extension `extension_id` only.
+std::string config_json_allowing(std::string_view extension_id);
 native_protocol::HostConfig valid_host_config();
 // valid_config_json() with a "trustedTicketKeys" member of this JSON text.
 std::string config_json_with_trusted_keys(std::string_view keys_json);
